@@ -1,0 +1,3 @@
+#include "Kavo/Core/ValidationException.h"
+
+ValidationException::~ValidationException() = default;
