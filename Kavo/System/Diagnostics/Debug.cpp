@@ -1,0 +1,51 @@
+#include "Kavo/System/Diagnostics/Debug.h"
+
+#include <functional>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace Kavo::System::Diagnostics {
+
+namespace {
+
+// Transparent hashing lets lookups by const char* skip building a std::string.
+struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view name) const noexcept { return std::hash<std::string_view>{}(name); }
+};
+
+struct Slots {
+    std::mutex mutex;
+    std::unordered_map<std::string, _variant_t, NameHash, std::equal_to<>> values;
+};
+
+// Never destroyed: objects that outlive main may still update their counts.
+Slots& TheSlots() {
+    static Slots* slots = new Slots;
+    return *slots;
+}
+
+} // namespace
+
+_variant_t Debug::GetSlotValue(const char* name) {
+    const std::string_view key(name ? name : "");
+    Slots& slots = TheSlots();
+    std::lock_guard lock(slots.mutex);
+    const auto it = slots.values.find(key);
+    return it == slots.values.end() ? _variant_t() : it->second;
+}
+
+void Debug::SetSlotValue(const char* name, const _variant_t& value) {
+    const std::string_view key(name ? name : "");
+    Slots& slots = TheSlots();
+    std::lock_guard lock(slots.mutex);
+    const auto it = slots.values.find(key);
+    if (it != slots.values.end())
+        it->second = value;
+    else
+        slots.values.emplace(std::string(key), value);
+}
+
+} // namespace Kavo::System::Diagnostics

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "Framework/Export.h"
+#include "Framework/Variant.h"
+
+namespace Kavo::System::Diagnostics {
+
+// Process-wide named values for diagnostics, such as counts of live objects.
+// Thread-safe; a read or write costs one hash lookup under a lock.
+class KTWEB_API Debug {
+public:
+    Debug() = delete;
+
+    // The value last set under `name`; an empty variant for a slot never set.
+    static _variant_t GetSlotValue(const char* name);
+    static void SetSlotValue(const char* name, const _variant_t& value);
+};
+
+} // namespace Kavo::System::Diagnostics
