@@ -70,13 +70,14 @@ DATE FromLinear(double linear) {
     return fraction == 0.0 ? whole : whole - fraction;
 }
 
-// Whole seconds since the epoch, rounded to the nearest second; false when out of range.
+// Whole seconds since the epoch; false when out of range. The time is rounded to the
+// millisecond (absorbing the error of the double) and the milliseconds are then dropped,
+// as the original platform does, so every accessor sees the same second.
 bool ToSeconds(DATE dt, std::int64_t& seconds) {
     if (!std::isfinite(dt)) return false;
-    const double linear = ToLinear(dt) * static_cast<double>(kSecondsPerDay);
-    if (linear < static_cast<double>(kMinSeconds) - 0.5 || linear >= static_cast<double>(kMaxSeconds) + 0.5)
-        return false;
-    seconds = std::llround(linear);
+    const double linear = std::floor(ToLinear(dt) * static_cast<double>(kSecondsPerDay) + 0.0005);
+    if (linear < static_cast<double>(kMinSeconds) || linear > static_cast<double>(kMaxSeconds)) return false;
+    seconds = static_cast<std::int64_t>(linear);
     return true;
 }
 
@@ -345,7 +346,7 @@ COleDateTimeSpan COleDateTime::operator-(const COleDateTime& other) const {
 bool operator<(const COleDateTime& a, const COleDateTime& b) {
     const double la = ToLinear(a.m_dt);
     const double lb = ToLinear(b.m_dt);
+    // -0.5 and 0.5 are the same instant and order as equivalent.
     if (la != lb) return la < lb;
-    if (a.m_status != b.m_status) return a.m_status < b.m_status;
-    return a.m_dt < b.m_dt;
+    return a.m_status < b.m_status;
 }
