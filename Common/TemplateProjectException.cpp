@@ -1,0 +1,8 @@
+#include "Common/TemplateProjectException.h"
+
+namespace Common::Template {
+
+TemplateProjectException::~TemplateProjectException() = default;
+TemplateProjectNotFoundException::~TemplateProjectNotFoundException() = default;
+
+} // namespace Common::Template
