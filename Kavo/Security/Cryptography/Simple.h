@@ -1,0 +1,51 @@
+#pragma once
+
+#include "Framework/CString.h"
+#include "Framework/Export.h"
+#include "Kavo/Exception.h"
+
+namespace Kavo::Security::Cryptography {
+
+// A failure of the cryptography layer: no random bytes, or a text that cannot be
+// decrypted (damaged, cut short, not ours, or encrypted with another pass phrase).
+class KTWEB_API CryptographyException : public Kavo::Exception {
+public:
+    using Kavo::Exception::Exception;
+    ~CryptographyException() override;
+};
+
+// Random numbers, GUID texts, reversible protection of stored passwords and one-way
+// hashing, on OpenSSL libcrypto. All operations are static and thread-safe.
+class KTWEB_API Simple {
+public:
+    // A uniformly distributed number from the system's cryptographic random source.
+    static unsigned int GetRandomNumber();
+
+    // A new random (version 4) GUID as 36 characters: upper-case hexadecimal in the groups
+    // 8-4-4-4-12 joined by "-", without braces, e.g. "3F2504E0-4F89-41D3-9A0C-0305E82C3301".
+    // Only letters, digits and "-", so it is usable as an object id.
+    static CString GetGuidString();
+
+    // Authenticated encryption (AES-256-GCM; the key is derived from passPhrase with
+    // PBKDF2-HMAC-SHA256 and a random salt). The result is printable:
+    // "ktenc1:" followed by the base64 of salt (16 bytes), nonce (12), cipher text, tag (16).
+    // Encrypting the same text twice gives different results.
+    static CString EncryptString(const CString& text, const CString& passPhrase);
+    // The text EncryptString was given. A text that is not in that form, was altered or cut
+    // short, or was encrypted with another pass phrase raises CryptographyException.
+    static CString DecryptString(const CString& text, const CString& passPhrase);
+
+    // The pass phrase for stored passwords: the application setting "passPhrase" when it is
+    // set, else a built-in phrase.
+    static CString DefaultPassPhrase();
+
+    // One-way hash: SHA-256 of the UTF-8 bytes as 64 lower-case hexadecimal digits.
+    static CString CalculateHash(const CString& text);
+
+    // Iterations of PBKDF2 for the "ktenc1" form (fixed by the form: changing it needs a new
+    // tag). About 40 ms per key on a current machine: the secret is the pass phrase, and this
+    // slows guessing of a configured one while a screen that decrypts a few passwords stays quick.
+    static constexpr int KeyDerivationIterations = 50000;
+};
+
+} // namespace Kavo::Security::Cryptography
