@@ -36,9 +36,19 @@ _variant_t::_variant_t(const COleDateTime& value) {
         m_value = DateValue{value.GetOleDate()};
 }
 
-_variant_t _variant_t::Null() { return _variant_t(Storage(NullValue{})); }
+// Built in place: moving a whole Storage in trips a false uninitialised-use warning of
+// g++ 12 under the sanitizers.
+_variant_t _variant_t::Null() {
+    _variant_t value;
+    value.m_value.emplace<NullValue>();
+    return value;
+}
 
-_variant_t _variant_t::FromDate(DATE date) { return _variant_t(Storage(DateValue{date})); }
+_variant_t _variant_t::FromDate(DATE date) {
+    _variant_t value;
+    value.m_value.emplace<DateValue>(DateValue{date});
+    return value;
+}
 
 VARTYPE _variant_t::GetType() const {
     // Indexes follow the order of the Storage alternatives.

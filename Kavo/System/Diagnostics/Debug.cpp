@@ -1,5 +1,7 @@
 #include "Kavo/System/Diagnostics/Debug.h"
 
+#include "Kavo/Convert.h"
+
 #include <functional>
 #include <mutex>
 #include <string>
@@ -46,6 +48,19 @@ void Debug::SetSlotValue(const char* name, const _variant_t& value) {
         it->second = value;
     else
         slots.values.emplace(std::string(key), value);
+}
+
+long long Debug::AddToSlotValue(const char* name, long long delta) {
+    const std::string_view key(name ? name : "");
+    Slots& slots = TheSlots();
+    std::lock_guard lock(slots.mutex);
+    auto it = slots.values.find(key);
+    if (it == slots.values.end()) it = slots.values.emplace(std::string(key), _variant_t()).first;
+    long long count = 0;
+    if (__builtin_add_overflow(static_cast<long long>(Convert::ToInt64(it->second)), delta, &count))
+        throw OverflowException("The diagnostic slot '%s' overflows.", key);
+    it->second = _variant_t(static_cast<long>(count)); // 32-bit while it fits
+    return count;
 }
 
 } // namespace Kavo::System::Diagnostics

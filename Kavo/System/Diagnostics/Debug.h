@@ -14,6 +14,10 @@ public:
     // The value last set under `name`; an empty variant for a slot never set.
     static _variant_t GetSlotValue(const char* name);
     static void SetSlotValue(const char* name, const _variant_t& value);
+    // Adds `delta` to the slot's number in one step (an empty slot counts as 0) and
+    // returns the new count, stored as an integer variant. Raises
+    // Kavo::InvalidCastException when the slot holds a text that is no number.
+    static long long AddToSlotValue(const char* name, long long delta);
 };
 
 } // namespace Kavo::System::Diagnostics

@@ -77,7 +77,12 @@ TEST(DebugSlots, HoldProcessWideValues) {
     EXPECT_EQ(Debug::GetSlotValue("slot test"), _variant_t("replaced"));
     EXPECT_TRUE(Debug::GetSlotValue("Slot Test").IsEmpty()); // names are exact
 
-    // Threads writing their own slots see their own values.
+    EXPECT_EQ(Debug::AddToSlotValue("slot count", 1), 1);
+    EXPECT_EQ(Debug::AddToSlotValue("slot count", -3), -2);
+    EXPECT_EQ(Debug::GetSlotValue("slot count"), _variant_t(-2));
+    EXPECT_THROW(Debug::AddToSlotValue("slot test", 1), Kavo::InvalidCastException); // holds "replaced"
+
+    // Threads writing their own slots see their own values; a shared count loses no step.
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([t] {
@@ -85,12 +90,14 @@ TEST(DebugSlots, HoldProcessWideValues) {
             for (int i = 1; i <= 2000; ++i) {
                 const int count = Kavo::Convert::ToInt(Debug::GetSlotValue(name.c_str()));
                 Debug::SetSlotValue(name.c_str(), _variant_t(count + 1));
+                Debug::AddToSlotValue("slot shared", 1);
             }
         });
     }
     for (auto& thread : threads) thread.join();
     for (int t = 0; t < 4; ++t)
         EXPECT_EQ(Debug::GetSlotValue(("slot thread " + std::to_string(t)).c_str()), _variant_t(2000));
+    EXPECT_EQ(Debug::GetSlotValue("slot shared"), _variant_t(8000));
 }
 
 TEST(ComHelper, InvalidDatesBecomeNull) {
