@@ -110,16 +110,15 @@ const CFileFind::Info& CFileFind::Current() const {
     m_info.loaded = true;
     const std::string path = JoinPath(m_root, m_names[m_next - 1]);
     struct stat st {};
-    if (::stat(path.c_str(), &st) == 0) {
-        m_info.exists = true;
-        m_info.directory = S_ISDIR(st.st_mode);
-        m_info.size = m_info.directory ? 0 : static_cast<std::uint64_t>(st.st_size);
-        m_info.mtime = st.st_mtime;
-    } else if (::lstat(path.c_str(), &st) == 0) {
-        // A dangling link: a file with nothing in it.
-        m_info.exists = true;
-        m_info.mtime = st.st_mtime;
-    }
+    if (::lstat(path.c_str(), &st) != 0) return m_info; // gone since FindFile
+    m_info.exists = true;
+    m_info.link = S_ISLNK(st.st_mode);
+    // A dangling link keeps its own status: a file with nothing in it.
+    m_info.mtime = st.st_mtime;
+    if (m_info.link && ::stat(path.c_str(), &st) != 0) return m_info;
+    m_info.directory = S_ISDIR(st.st_mode);
+    m_info.size = m_info.directory ? 0 : static_cast<std::uint64_t>(st.st_size);
+    m_info.mtime = st.st_mtime;
     return m_info;
 }
 
@@ -140,6 +139,8 @@ CString CFileFind::GetFileTitle() const {
 CString CFileFind::GetRoot() const { return CString(m_root); }
 
 bool CFileFind::IsDirectory() const { return Current().directory; }
+
+bool CFileFind::IsSymbolicLink() const { return Current().link; }
 
 bool CFileFind::IsDots() const {
     if (m_next == 0) return false;

@@ -48,6 +48,9 @@ public:
     bool IsDirectory() const;
     bool IsDots() const; // "." or ".."
     bool IsHidden() const; // a name starting with a dot, other than the dots
+    // The entry is a symbolic link (reported as its target); recursive walks use this
+    // to keep out of link cycles.
+    bool IsSymbolicLink() const;
     std::uint64_t GetLength() const;
     bool GetLastWriteTime(COleDateTime& time) const; // local time
     bool GetLastWriteTime(std::time_t& time) const;
@@ -57,6 +60,7 @@ private:
         bool loaded = false;
         bool exists = false;
         bool directory = false;
+        bool link = false;
         std::uint64_t size = 0;
         std::time_t mtime = 0;
     };

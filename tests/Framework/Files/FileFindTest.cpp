@@ -18,6 +18,7 @@ namespace {
 struct Entry {
     bool directory;
     std::uint64_t length;
+    bool link;
 };
 
 // A folder of known files, links and subfolders, removed afterwards.
@@ -52,7 +53,7 @@ protected:
         bool more = finder.FindFile(pattern.c_str());
         while (more) {
             more = finder.FindNextFile();
-            EXPECT_TRUE(found.emplace(finder.GetFileName().str(), Entry{finder.IsDirectory(), finder.GetLength()}).second)
+            EXPECT_TRUE(found.emplace(finder.GetFileName().str(), Entry{finder.IsDirectory(), finder.GetLength(), finder.IsSymbolicLink()}).second)
                 << "reported twice: " << finder.GetFileName().str();
         }
         return found;
@@ -104,16 +105,18 @@ TEST_F(FileFindTest, ReportsKindsAndLengths) {
         const char* name;
         bool directory;
         std::uint64_t length;
+        bool link;
     } cases[] = {
-        {".", true, 0},       {"..", true, 0},       {"sub", true, 0},          {"sublink", true, 0},
-        {"a.txt", false, 5},  {"B.TXT", false, 0},   {"link.txt", false, 5},    {"dangling.txt", false, 0},
-        {"noext", false, 3},
+        {".", true, 0, false},     {"..", true, 0, false},        {"sub", true, 0, false},
+        {"sublink", true, 0, true}, {"a.txt", false, 5, false},   {"B.TXT", false, 0, false},
+        {"link.txt", false, 5, true}, {"dangling.txt", false, 0, true}, {"noext", false, 3, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(found.count(c.name));
         EXPECT_EQ(found.at(c.name).directory, c.directory);
         EXPECT_EQ(found.at(c.name).length, c.length);
+        EXPECT_EQ(found.at(c.name).link, c.link);
     }
 }
 
