@@ -1,6 +1,5 @@
 #include "Common/EntityBase.h"
 
-#include "Kavo/Convert.h"
 #include "Kavo/System/Diagnostics/Debug.h"
 #include "Kavo/Xml/XmlHelper.h"
 
@@ -8,10 +7,7 @@ namespace Common {
 namespace {
 
 void AddToInstanceCount(int delta) {
-    using Kavo::System::Diagnostics::Debug;
-    const _variant_t current = Debug::GetSlotValue(EntityBase::InstanceCountSlot);
-    const long count = current.IsEmptyOrNull() ? 0 : Kavo::Convert::ToLong(current);
-    Debug::SetSlotValue(EntityBase::InstanceCountSlot, _variant_t(count + delta));
+    Kavo::System::Diagnostics::Debug::AddToSlotValue(EntityBase::InstanceCountSlot, delta);
 }
 
 } // namespace
