@@ -6,6 +6,7 @@
 #include <concepts>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace Kavo::Text {
 
@@ -19,7 +20,7 @@ namespace Kavo::Text {
 //
 // The indent goes in front of the first character of each line, so empty lines stay
 // empty and text appended mid-line is not indented again. Numbers are written in the
-// C locale, booleans as "true"/"false". Not thread-safe.
+// C locale, booleans as "true"/"false", enumerations as numbers. Not thread-safe.
 class KTWEB_API StringBuilder {
 public:
     static constexpr std::string_view IndentUnit = "  ";
@@ -43,6 +44,12 @@ public:
     StringBuilder& Append(T value) {
         if constexpr (std::signed_integral<T>) return AppendSigned(static_cast<long long>(value));
         else return AppendUnsigned(static_cast<unsigned long long>(value));
+    }
+    // Enumerations are written as their number.
+    template <typename T>
+        requires std::is_enum_v<T>
+    StringBuilder& Append(T value) {
+        return Append(static_cast<std::underlying_type_t<T>>(value));
     }
 
     // printf-style, type-checked as CString::Format (a mismatch throws fmt::format_error).

@@ -46,13 +46,17 @@ TEST(StringBuilderTest, NestedDumpsAreIndentedOnce) {
     EXPECT_EQ(derivedDump(1), "  Unique = 7\n  ID = -3\n  Name = Home\n");
 }
 
-TEST(StringBuilderTest, NumbersAndBooleans) {
+enum PlainEnum { PlainTwo = 2 };
+enum class ScopedEnum : std::int8_t { Minus = -1 };
+
+TEST(StringBuilderTest, NumbersBooleansEnumerations) {
     StringBuilder text;
+    text << PlainTwo << ScopedEnum::Minus << " ";
     text << LLONG_MIN << " " << ULLONG_MAX << " " << static_cast<std::int16_t>(-5) << " "
          << static_cast<unsigned char>(200) << " " << 'c' << " " << true << " " << false << " " << 0.1 << " "
          << 36526.5 << " " << -2.0;
     EXPECT_EQ(text.ToString(),
-              "-9223372036854775808 18446744073709551615 -5 200 c true false 0.1 36526.5 -2");
+              "2-1 -9223372036854775808 18446744073709551615 -5 200 c true false 0.1 36526.5 -2");
 }
 
 TEST(StringBuilderTest, FormatAndEdgeInputs) {
