@@ -1,0 +1,326 @@
+#include "Kavo/Data/DataConnection.h"
+
+#include "Framework/TextCase.h"
+#include "Kavo/Data/DataInternals.h"
+#include "Kavo/Data/DatabaseException.h"
+
+#include <fmt/format.h>
+
+#include <array>
+#include <cctype>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+namespace Kavo::Data {
+namespace {
+
+// Waiting for another process before a statement gives up.
+constexpr int kDefaultBusyTimeoutMs = 5000;
+
+// --- Jet-like text comparison ---------------------------------------------------
+
+// NOCASE folds Latin letters too (Müller = MÜLLER), as Jet compares text.
+int NoCaseCollation(void*, int lengthA, const void* a, int lengthB, const void* b) {
+    return Framework::CompareNoCase(std::string_view(static_cast<const char*>(a), static_cast<std::size_t>(lengthA)),
+                                    std::string_view(static_cast<const char*>(b), static_cast<std::size_t>(lengthB)));
+}
+
+void Decode(std::string_view text, std::vector<char32_t>& out) {
+    out.clear();
+    for (std::size_t i = 0; i < text.size();) {
+        const auto b0 = static_cast<unsigned char>(text[i]);
+        int extra = b0 < 0x80 ? 0 : (b0 & 0xE0) == 0xC0 ? 1 : (b0 & 0xF0) == 0xE0 ? 2 : (b0 & 0xF8) == 0xF0 ? 3 : -1;
+        char32_t cp = extra == 0 ? b0 : extra == 1 ? (b0 & 0x1F) : extra == 2 ? (b0 & 0x0F) : (b0 & 0x07);
+        bool ok = extra >= 0 && i + static_cast<std::size_t>(extra) < text.size();
+        for (int k = 1; ok && k <= extra; ++k) {
+            const auto b = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
+            if ((b & 0xC0) != 0x80) ok = false;
+            else cp = (cp << 6) | (b & 0x3F);
+        }
+        if (!ok) {
+            out.push_back(0x110000 + b0); // a stray byte stands for itself
+            ++i;
+        } else {
+            out.push_back(cp);
+            i += static_cast<std::size_t>(extra) + 1;
+        }
+    }
+}
+
+// LIKE with % and _ (and an optional escape character), letter case ignored as NOCASE
+// ignores it. "[" is an ordinary character.
+bool LikeMatch(std::string_view pattern, std::string_view text, char32_t escape) {
+    thread_local std::vector<char32_t> p, t;
+    Decode(Framework::ToLowerText(pattern), p);
+    Decode(Framework::ToLowerText(text), t);
+    enum : char32_t { kAnyOne = 0xFFFFFFF0, kAnyRun = 0xFFFFFFF1 };
+    std::vector<char32_t> tokens;
+    tokens.reserve(p.size());
+    for (std::size_t i = 0; i < p.size(); ++i) {
+        if (escape && p[i] == escape && i + 1 < p.size()) tokens.push_back(p[++i]);
+        else if (p[i] == '%') tokens.push_back(kAnyRun);
+        else if (p[i] == '_') tokens.push_back(kAnyOne);
+        else tokens.push_back(p[i]);
+    }
+    std::size_t pi = 0, ti = 0, starP = std::string::npos, starT = 0;
+    while (ti < t.size()) {
+        if (pi < tokens.size() && tokens[pi] == kAnyRun) {
+            starP = pi++;
+            starT = ti;
+        } else if (pi < tokens.size() && (tokens[pi] == kAnyOne || tokens[pi] == t[ti])) {
+            ++pi;
+            ++ti;
+        } else if (starP != std::string::npos) {
+            pi = starP + 1;
+            ti = ++starT;
+        } else {
+            return false;
+        }
+    }
+    while (pi < tokens.size() && tokens[pi] == kAnyRun) ++pi;
+    return pi == tokens.size();
+}
+
+void LikeFunction(sqlite3_context* context, int argc, sqlite3_value** argv) {
+    for (int i = 0; i < argc; ++i)
+        if (sqlite3_value_type(argv[i]) == SQLITE_NULL) return sqlite3_result_null(context);
+    auto text = [&](int i) {
+        const auto* data = reinterpret_cast<const char*>(sqlite3_value_text(argv[i]));
+        return std::string_view(data ? data : "", static_cast<std::size_t>(sqlite3_value_bytes(argv[i])));
+    };
+    char32_t escape = 0;
+    if (argc == 3) {
+        std::vector<char32_t> e;
+        Decode(Framework::ToLowerText(text(2)), e);
+        if (e.size() != 1) return sqlite3_result_error(context, "ESCAPE expression must be a single character", -1);
+        escape = e[0];
+    }
+    sqlite3_result_int(context, LikeMatch(text(0), text(1), escape) ? 1 : 0);
+}
+
+// --- one-value subqueries ---------------------------------------------------------
+
+struct SingleValue {
+    sqlite3_int64 rows;
+    sqlite3_value* value;
+};
+
+void SingleValueStep(sqlite3_context* context, int, sqlite3_value** argv) {
+    auto* state = static_cast<SingleValue*>(sqlite3_aggregate_context(context, sizeof(SingleValue)));
+    if (!state) return sqlite3_result_error_nomem(context);
+    if (state->rows++ == 0) state->value = sqlite3_value_dup(argv[0]);
+}
+
+void SingleValueFinal(sqlite3_context* context) {
+    auto* state = static_cast<SingleValue*>(sqlite3_aggregate_context(context, 0));
+    if (!state || state->rows == 0) return sqlite3_result_null(context);
+    if (state->rows > 1)
+        sqlite3_result_error(context, "At most one record can be returned by this subquery", -1);
+    else if (state->value)
+        sqlite3_result_value(context, state->value);
+    else
+        sqlite3_result_null(context);
+    sqlite3_value_free(state->value);
+}
+
+// --- files ------------------------------------------------------------------------
+
+// Says what a file that is not a SQLite database is, or returns empty when it is one.
+std::string IdentifyForeignFile(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return {};
+    std::array<char, 32> header{};
+    in.read(header.data(), header.size());
+    const auto got = static_cast<std::size_t>(in.gcount());
+    if (got == 0) return {}; // an empty file is an empty database
+    if (got >= 16 && std::memcmp(header.data(), "SQLite format 3", 16) == 0) return {};
+    if (got >= 21 && std::memcmp(header.data() + 4, "Standard Jet DB", 16) == 0) {
+        const char* format = header[20] == 0 ? "Jet 3, Access 97" : "Jet 4, Access 2000-2003";
+        return fmt::format("a Microsoft Jet database ({} format) of the original engine, not a SQLite database; "
+                           "convert it to a SQLite project database first",
+                           format);
+    }
+    if (got >= 20 && std::memcmp(header.data() + 4, "Standard ACE DB", 16) == 0)
+        return "a Microsoft Access (ACE, .accdb) database, not a SQLite database; convert it to a SQLite project "
+               "database first";
+    return "not a SQLite database (unknown file format)";
+}
+
+struct ConnectionOptions {
+    std::string file;
+    int busyTimeoutMs = kDefaultBusyTimeoutMs;
+    bool readOnly = false;
+};
+
+std::string Trim(std::string_view text) {
+    std::size_t b = 0, e = text.size();
+    while (b < e && std::isspace(static_cast<unsigned char>(text[b]))) ++b;
+    while (e > b && std::isspace(static_cast<unsigned char>(text[e - 1]))) --e;
+    return std::string(text.substr(b, e - b));
+}
+
+ConnectionOptions ParseConnectionString(const CString& text) {
+    ConnectionOptions options;
+    const std::string_view s = text.view();
+    if (s.find('=') == std::string_view::npos) { // a bare file name
+        options.file = Trim(s);
+        return options;
+    }
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const std::size_t eq = s.find('=', i);
+        if (eq == std::string_view::npos) {
+            if (!Trim(s.substr(i)).empty())
+                throw DatabaseException(CString(fmt::format("Malformed connection string '{}'", s)));
+            break;
+        }
+        const std::string key = Trim(s.substr(i, eq - i));
+        std::size_t j = eq + 1;
+        while (j < s.size() && s[j] == ' ') ++j;
+        std::string value;
+        if (j < s.size() && s[j] == '"') {
+            for (++j;; ++j) {
+                if (j >= s.size())
+                    throw DatabaseException(CString(fmt::format("Malformed connection string '{}'", s)));
+                if (s[j] == '"') {
+                    if (j + 1 < s.size() && s[j + 1] == '"') { value += '"'; ++j; continue; }
+                    ++j;
+                    break;
+                }
+                value += s[j];
+            }
+            const std::size_t semi = s.find(';', j);
+            i = semi == std::string_view::npos ? s.size() : semi + 1;
+        } else {
+            const std::size_t semi = s.find(';', j);
+            value = Trim(s.substr(j, (semi == std::string_view::npos ? s.size() : semi) - j));
+            i = semi == std::string_view::npos ? s.size() : semi + 1;
+        }
+        const CString k(key);
+        if (k.CompareNoCase("Data Source") == 0) {
+            options.file = value;
+        } else if (k.CompareNoCase("Busy Timeout") == 0) {
+            try {
+                options.busyTimeoutMs = std::stoi(value);
+            } catch (...) {
+                throw DatabaseException(CString(fmt::format("Busy Timeout '{}' is not a number", value)));
+            }
+        } else if (k.CompareNoCase("Read Only") == 0) {
+            options.readOnly = CString(value).CompareNoCase("true") == 0 || value == "1";
+        }
+        // Other keys (Provider, ...) belong to other engines and are ignored.
+    }
+    return options;
+}
+
+} // namespace
+
+namespace Detail {
+
+sqlite3* OpenHandle(const std::string& file, bool create, bool readOnly, int busyTimeoutMs) {
+    sqlite3* db = nullptr;
+    int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+    if (create && !readOnly) flags |= SQLITE_OPEN_CREATE;
+    flags |= SQLITE_OPEN_NOMUTEX; // one thread at a time per connection
+    int rc = sqlite3_open_v2(file.c_str(), &db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        CString message(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+        sqlite3_close_v2(db);
+        throw DatabaseException(CString(fmt::format("Cannot open the database '{}': {}", file, message.view())));
+    }
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, busyTimeoutMs);
+    const int textFlags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
+    rc = sqlite3_create_collation(db, "NOCASE", SQLITE_UTF8, nullptr, NoCaseCollation);
+    if (rc == SQLITE_OK) rc = sqlite3_create_function(db, "like", 2, textFlags, nullptr, LikeFunction, nullptr, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_create_function(db, "like", 3, textFlags, nullptr, LikeFunction, nullptr, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_create_function(db, JetSqlTranslator::SingleValueFunction, 1, SQLITE_UTF8 | SQLITE_INNOCUOUS,
+                                     nullptr, nullptr, SingleValueStep, SingleValueFinal);
+    // Durable commits that survive a crash or power cut; readers do not block the writer.
+    if (rc == SQLITE_OK && !readOnly) rc = sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+    // Reading the schema here makes a damaged or encrypted file fail at Open.
+    if (rc == SQLITE_OK) rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        CString message(sqlite3_errmsg(db));
+        sqlite3_close_v2(db);
+        if ((rc & 0xFF) == SQLITE_NOTADB)
+            throw DatabaseException(CString(fmt::format("'{}' is not a SQLite database: {}", file, message.view())));
+        throw DatabaseException(CString(fmt::format("Cannot open the database '{}': {}", file, message.view())));
+    }
+    return db;
+}
+
+} // namespace Detail
+
+const CString DataConnection::EmptyString;
+
+CString GenerateJetConnectionString(const CString& databaseFile) {
+    std::string file = databaseFile.str();
+    if (file.find_first_of(";\"") != std::string::npos || (!file.empty() && (file.front() == ' ' || file.back() == ' '))) {
+        std::string quoted = "\"";
+        for (const char c : file) {
+            quoted += c;
+            if (c == '"') quoted += '"';
+        }
+        file = quoted + "\"";
+    }
+    return CString("Data Source=" + file + ";");
+}
+
+DataConnection::DataConnection() = default;
+DataConnection::~DataConnection() = default;
+
+void DataConnection::Open(const CString& connectionString, const CString& /*user*/, const CString& /*password*/) {
+    Close();
+    const ConnectionOptions options = ParseConnectionString(connectionString);
+    if (options.file.empty())
+        throw DatabaseException(CString(fmt::format("The connection string '{}' names no database file",
+                                                    connectionString.view())));
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(options.file, ec))
+        throw DatabaseException(CString(fmt::format("The database file '{}' does not exist", options.file)));
+    const std::string foreign = IdentifyForeignFile(options.file);
+    if (!foreign.empty()) throw DatabaseException(CString(fmt::format("'{}' is {}", options.file, foreign)));
+
+    sqlite3* db = Detail::OpenHandle(options.file, false, options.readOnly, options.busyTimeoutMs);
+    auto state = std::make_shared<Detail::ConnectionState>(db, options.file, options.busyTimeoutMs);
+    Detail::UpgradeSchema(*state);
+    m_state = std::move(state);
+}
+
+void DataConnection::Close() { m_state.reset(); }
+
+Detail::ConnectionState& DataConnection::State() const {
+    if (!m_state) throw DatabaseException("The database connection is not open");
+    return *m_state;
+}
+
+DataRecordset DataConnection::Execute(const CString& sql) {
+    DataRecordset result;
+    result.Open(*this, sql);
+    return result;
+}
+
+DataTransactionGuard DataConnection::BeginTransaction() {
+    const std::uint64_t id = State().BeginTransaction();
+    return DataTransactionGuard(m_state, m_state->TransactionDepth(), id);
+}
+
+int DataConnection::GetTransactionDepth() const { return m_state ? m_state->TransactionDepth() : 0; }
+
+long DataConnection::GetRecordsAffected() const { return State().RecordsAffected(); }
+
+CString DataConnection::GetDatabaseFile() const { return m_state ? CString(m_state->File()) : CString(); }
+
+CString DataConnection::TranslateSql(const CString& jetSql) const {
+    return CString(State().TranslateForDiagnostics(jetSql.view()));
+}
+
+void DataConnection::ClearStatementCache() {
+    if (m_state) m_state->ClearStatementCache();
+}
+
+} // namespace Kavo::Data

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "Framework/CString.h"
+#include "Framework/Export.h"
+#include "Kavo/Data/DataRecordset.h"
+#include "Kavo/Data/DataTransactionGuard.h"
+
+#include <memory>
+
+namespace Kavo::Data {
+
+namespace Detail { class ConnectionState; }
+
+// The connection text for a database file: "Data Source=<file>;". Open also reads
+// "Busy Timeout=<milliseconds>;" (default 5000) and "Read Only=true;".
+KTWEB_API CString GenerateJetConnectionString(const CString& databaseFile);
+
+// One project database (a SQLite file: web.mdb or Template.mdb). Open checks that the
+// file is a SQLite database (a database of the original Jet engine, or anything else,
+// is refused with a DatabaseException saying what the file is) and brings an older
+// project database up to the current schema. Statements are Jet SQL as the object
+// model writes it (see JetSqlTranslator); each distinct statement shape is translated
+// and prepared once and reused, its constants bound as parameters.
+// A connection waits up to the busy timeout for another process that holds the
+// database before it fails. Committed transactions survive a crash (WAL journal,
+// full sync).
+// Single-threaded: a connection and its record sets belong to one thread at a time;
+// one connection per project database.
+class KTWEB_API DataConnection {
+public:
+    // The empty user name and password that Open is called with.
+    static const CString EmptyString;
+    static CString GenerateJetConnectionString(const CString& databaseFile) {
+        return Kavo::Data::GenerateJetConnectionString(databaseFile);
+    }
+
+    DataConnection();
+    ~DataConnection();
+    DataConnection(const DataConnection&) = delete;
+    DataConnection& operator=(const DataConnection&) = delete;
+
+    // Opens the database named by the connection text (closing an open one first).
+    // user and password are not used: the file carries no accounts.
+    void Open(const CString& connectionString, const CString& user, const CString& password);
+    // Drops the connection; record sets and transactions still held keep it alive
+    // until they end.
+    void Close();
+    bool IsOpen() const { return m_state != nullptr; }
+
+    // Runs a statement; a query's result is positioned on its first row. For INSERT,
+    // UPDATE and DELETE the result is empty and GetRecordsAffected tells the count.
+    DataRecordset Execute(const CString& sql);
+    // Begins a transaction (nested in an open one as a savepoint).
+    DataTransactionGuard BeginTransaction();
+    int GetTransactionDepth() const;
+    // Rows changed by the last INSERT, UPDATE or DELETE run through Execute.
+    long GetRecordsAffected() const;
+
+    CString GetDatabaseFile() const;
+    // The SQLite text a Jet statement runs as (constants as ?1, ?2 ...), for diagnostics.
+    CString TranslateSql(const CString& jetSql) const;
+    // Finalizes the cached statements that are not in use.
+    void ClearStatementCache();
+
+private:
+    friend class DataRecordset;
+    Detail::ConnectionState& State() const;
+
+    std::shared_ptr<Detail::ConnectionState> m_state;
+};
+
+} // namespace Kavo::Data

@@ -1,0 +1,177 @@
+#include "Kavo/Data/DataField.h"
+
+#include "Framework/ComError.h"
+#include "Kavo/Convert.h"
+#include "Kavo/Data/DataInternals.h"
+#include "Kavo/Data/DatabaseException.h"
+
+#include <fmt/format.h>
+
+namespace Kavo::Data {
+namespace {
+
+long CharacterCount(std::string_view text) {
+    long count = 0;
+    for (const char c : text)
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++count;
+    return count;
+}
+
+[[noreturn]] void Mismatch(const Detail::Cursor& c, const Detail::TableColumn& column, const _variant_t& value,
+                           const char* reason) {
+    std::string shown = "?";
+    try {
+        shown = Kavo::Convert::ToString(value).str();
+    } catch (...) {
+    }
+    throw DatabaseException(CString(fmt::format("Data type mismatch: '{}' cannot be stored in the column '{}' of '{}' ({})",
+                                                shown, column.name, c.table->name, reason)),
+                            CString(c.sql), 0);
+}
+
+// The value as the column stores it: converted to the column's type, texts checked
+// against the declared size.
+_variant_t ForColumn(const Detail::Cursor& c, const Detail::TableColumn& column, const _variant_t& value) {
+    if (value.IsEmptyOrNull()) return _variant_t::Null();
+    try {
+        switch (column.kind) {
+        case Detail::ColumnKind::Bool:
+            return _variant_t(Kavo::Convert::ToBoolean(value));
+        case Detail::ColumnKind::Date:
+            switch (value.GetType()) {
+            case VT_DATE: return value;
+            case VT_I4:
+            case VT_I8:
+            case VT_R8: return _variant_t::FromDate(Kavo::Convert::ToDouble(value));
+            case VT_BSTR: {
+                const COleDateTime date = Kavo::Convert::ToDateTime(value);
+                if (date.IsNull()) return _variant_t::Null();
+                if (!date.IsValid()) Mismatch(c, column, value, "not a date");
+                return _variant_t::FromDate(date.GetOleDate());
+            }
+            default: Mismatch(c, column, value, "not a date");
+            }
+        case Detail::ColumnKind::Integer: {
+            const std::int64_t number = Kavo::Convert::ToInt64(value);
+            if (number >= INT32_MIN && number <= INT32_MAX) return _variant_t(static_cast<int>(number));
+            return _variant_t(static_cast<long long>(number));
+        }
+        case Detail::ColumnKind::Real:
+            return _variant_t(Kavo::Convert::ToDouble(value));
+        case Detail::ColumnKind::Text: {
+            CString text = value.GetType() == VT_BSTR ? value.GetString() : Kavo::Convert::ToString(value);
+            if (column.textSize > 0) {
+                const long length = CharacterCount(text.view());
+                if (length > column.textSize)
+                    throw DatabaseException(
+                        CString(fmt::format("The text for the column '{}' of '{}' has {} characters; the column holds "
+                                            "at most {}",
+                                            column.name, c.table->name, length, column.textSize)),
+                        CString(c.sql), 0);
+            }
+            return _variant_t(std::move(text));
+        }
+        case Detail::ColumnKind::Any:
+            break;
+        }
+        return value;
+    } catch (const DatabaseException&) {
+        throw;
+    } catch (const Kavo::Exception& e) {
+        Mismatch(c, column, value, e.what());
+    } catch (const _com_error& e) {
+        Mismatch(c, column, value, e.what());
+    }
+}
+
+} // namespace
+
+DataField::DataField(Detail::Cursor* cursor, int index) : m_cursor(cursor), m_index(index) { Detail::AddRef(m_cursor); }
+
+DataField::DataField(const DataField& other) : m_cursor(other.m_cursor), m_index(other.m_index) {
+    Detail::AddRef(m_cursor);
+}
+
+DataField::~DataField() { Detail::Release(m_cursor); }
+
+_variant_t DataField::GetValue() const {
+    const Detail::Cursor& c = *m_cursor;
+    c.CheckRow();
+    if (c.IsUpdatable()) return c.rows[c.current].values[static_cast<std::size_t>(m_index)];
+    return Detail::ReadValue(c.call.stmt, m_index, c.shape->columns[static_cast<std::size_t>(m_index)].kind);
+}
+
+bool DataField::IsNull() const {
+    const Detail::Cursor& c = *m_cursor;
+    c.CheckRow();
+    if (c.IsUpdatable()) return c.rows[c.current].values[static_cast<std::size_t>(m_index)].IsEmptyOrNull();
+    return sqlite3_column_type(c.call.stmt, m_index) == SQLITE_NULL;
+}
+
+_variant_t DataField::Null() { return _variant_t::Null(); }
+
+CString DataField::GetName() const { return CString(m_cursor->shape->columns[static_cast<std::size_t>(m_index)].name); }
+
+long DataField::GetDefinedSize() const {
+    const Detail::Cursor& c = *m_cursor;
+    const Detail::ResultColumn& column = c.shape->columns[static_cast<std::size_t>(m_index)];
+    if (c.IsUpdatable()) {
+        const int tableColumn = c.tableColumnOf[static_cast<std::size_t>(m_index)];
+        if (tableColumn >= 0) {
+            const Detail::TableColumn& def = c.table->columns[static_cast<std::size_t>(tableColumn)];
+            return Detail::DefinedSize(def.kind, def.textSize);
+        }
+    } else if (!column.table.empty()) {
+        if (const auto table = c.conn->FindTable(column.table)) {
+            const int tableColumn = table->Find(column.origin);
+            if (tableColumn >= 0) {
+                const Detail::TableColumn& def = table->columns[static_cast<std::size_t>(tableColumn)];
+                return Detail::DefinedSize(def.kind, def.textSize);
+            }
+        }
+    }
+    return Detail::DefinedSize(column.kind, 0);
+}
+
+DataField& DataField::operator=(const _variant_t& value) {
+    Detail::Cursor& c = *m_cursor;
+    if (!c.IsUpdatable()) throw DatabaseException("The record set is read-only; open it for update to change values", CString(c.sql), 0);
+    c.CheckRow();
+    const int tableColumn = c.tableColumnOf[static_cast<std::size_t>(m_index)];
+    if (tableColumn < 0)
+        throw DatabaseException(CString(fmt::format("The column '{}' is calculated and cannot be written",
+                                                    c.shape->columns[static_cast<std::size_t>(m_index)].name)),
+                                CString(c.sql), 0);
+    Detail::UpdateRow& row = c.rows[c.current];
+    row.values[static_cast<std::size_t>(m_index)] =
+        ForColumn(c, c.table->columns[static_cast<std::size_t>(tableColumn)], value);
+    row.dirty[static_cast<std::size_t>(m_index)] = 1;
+    return *this;
+}
+
+DataField& DataField::operator=(const CString& value) { return *this = _variant_t(value); }
+DataField& DataField::operator=(const char* value) { return *this = _variant_t(value ? value : ""); }
+DataField& DataField::operator=(long value) { return *this = _variant_t(value); }
+DataField& DataField::operator=(int value) { return *this = _variant_t(value); }
+DataField& DataField::operator=(long long value) { return *this = _variant_t(value); }
+DataField& DataField::operator=(unsigned int value) { return *this = _variant_t(value); }
+DataField& DataField::operator=(bool value) { return *this = _variant_t(value); }
+DataField& DataField::operator=(double value) { return *this = _variant_t(value); }
+
+DataField& DataField::operator=(const COleDateTime& value) {
+    if (value.IsNull()) return *this = _variant_t::Null();
+    if (!value.IsValid()) {
+        const Detail::Cursor& c = *m_cursor;
+        throw DatabaseException(CString(fmt::format("An invalid date cannot be stored in the column '{}'",
+                                                     c.shape->columns[static_cast<std::size_t>(m_index)].name)),
+                                CString(c.sql), 0);
+    }
+    return *this = _variant_t::FromDate(value.GetOleDate());
+}
+
+DataField& DataField::operator=(const DataField& other) {
+    if (this == &other) return *this;
+    return *this = other.GetValue();
+}
+
+} // namespace Kavo::Data

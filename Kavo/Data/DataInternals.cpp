@@ -1,0 +1,477 @@
+#include "Kavo/Data/DataInternals.h"
+
+#include "Kavo/Data/DatabaseException.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace Kavo::Data::Detail {
+namespace {
+
+// Statement shapes kept prepared per connection; the least recently used go first.
+constexpr std::size_t kMaxCachedStatements = 400;
+// Prepared copies kept per shape (nested record sets over the same statement).
+constexpr std::size_t kMaxIdlePerStatement = 4;
+
+char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+
+bool Contains(const std::string& upper, const char* part) { return upper.find(part) != std::string::npos; }
+
+std::shared_ptr<const ResultShape> ShapeOf(sqlite3_stmt* stmt, int firstColumn) {
+    auto shape = std::make_shared<ResultShape>();
+    const int count = sqlite3_column_count(stmt);
+    for (int i = firstColumn; i < count; ++i) {
+        ResultColumn column;
+        const char* name = sqlite3_column_name(stmt, i);
+        column.name = name ? name : "";
+        column.kind = KindOfDeclaredType(sqlite3_column_decltype(stmt, i));
+        if (const char* table = sqlite3_column_table_name(stmt, i)) column.table = table;
+        if (const char* origin = sqlite3_column_origin_name(stmt, i)) column.origin = origin;
+        shape->byName.emplace(column.name, static_cast<int>(shape->columns.size()));
+        shape->columns.push_back(std::move(column));
+    }
+    return shape;
+}
+
+} // namespace
+
+ColumnKind KindOfDeclaredType(const char* declaredType) {
+    if (!declaredType || !*declaredType) return ColumnKind::Any;
+    std::string upper(declaredType);
+    for (char& c : upper) c = Upper(c);
+    if (Contains(upper, "BOOL") || Contains(upper, "YESNO") || Contains(upper, "BIT")) return ColumnKind::Bool;
+    if (Contains(upper, "DATE") || Contains(upper, "TIME")) return ColumnKind::Date;
+    if (Contains(upper, "CHAR") || Contains(upper, "TEXT") || Contains(upper, "CLOB") || Contains(upper, "MEMO"))
+        return ColumnKind::Text;
+    if (Contains(upper, "INT") || Contains(upper, "LONG") || Contains(upper, "COUNTER")) return ColumnKind::Integer;
+    if (Contains(upper, "REAL") || Contains(upper, "FLOA") || Contains(upper, "DOUB") || Contains(upper, "NUM") ||
+        Contains(upper, "DEC") || Contains(upper, "CURRENCY"))
+        return ColumnKind::Real;
+    return ColumnKind::Any;
+}
+
+int DeclaredTextSize(const char* declaredType) {
+    if (!declaredType) return 0;
+    const char* open = std::strchr(declaredType, '(');
+    if (!open) return 0;
+    int size = 0;
+    for (const char* p = open + 1; *p && *p != ')'; ++p) {
+        if (*p == ' ') continue;
+        if (*p < '0' || *p > '9') return 0;
+        size = size * 10 + (*p - '0');
+        if (size > 1000000000) return 0;
+    }
+    return size;
+}
+
+long DefinedSize(ColumnKind kind, int declaredTextSize) {
+    switch (kind) {
+    case ColumnKind::Text: return declaredTextSize > 0 ? declaredTextSize : kUnlimitedTextSize;
+    case ColumnKind::Integer: return 4;
+    case ColumnKind::Bool: return 2;
+    case ColumnKind::Date:
+    case ColumnKind::Real: return 8;
+    case ColumnKind::Any: break;
+    }
+    return 0;
+}
+
+std::size_t NameHash::operator()(std::string_view name) const noexcept {
+    std::size_t hash = 1469598103934665603ull;
+    for (const char c : name) {
+        hash ^= static_cast<unsigned char>(Upper(c));
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
+bool NameEqual::operator()(std::string_view a, std::string_view b) const noexcept {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (Upper(a[i]) != Upper(b[i])) return false;
+    return true;
+}
+
+int ResultShape::Find(std::string_view name, int& guess) const {
+    const int count = static_cast<int>(columns.size());
+    if (guess >= 0 && guess < count && NameEqual()(columns[static_cast<std::size_t>(guess)].name, name)) {
+        const int found = guess;
+        guess = found + 1 < count ? found + 1 : 0;
+        return found;
+    }
+    const auto it = byName.find(name);
+    if (it == byName.end()) return -1;
+    guess = it->second + 1 < count ? it->second + 1 : 0;
+    return it->second;
+}
+
+// ---------------------------------------------------------------------------------
+
+ConnectionState::ConnectionState(sqlite3* db, std::string file, int busyTimeoutMs)
+    : m_db(db), m_file(std::move(file)), m_busyTimeoutMs(busyTimeoutMs) {}
+
+ConnectionState::~ConnectionState() {
+    ClearStatementCache();
+    for (auto* map : {&m_statements, &m_updateStatements, &m_internalStatements})
+        for (auto& [key, entry] : *map)
+            for (sqlite3_stmt* stmt : entry->idle) sqlite3_finalize(stmt);
+    for (auto& entry : m_retired)
+        for (sqlite3_stmt* stmt : entry->idle) sqlite3_finalize(stmt);
+    if (!m_transactions.empty()) sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(m_db);
+}
+
+DatabaseException ConnectionState::Error(int rc, std::string_view sql) const {
+    CString message(sqlite3_errmsg(m_db));
+    const int code = sqlite3_extended_errcode(m_db);
+    if ((rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED)
+        message = CString(fmt::format("{} (another connection holds the database; waited {} ms)", message.view(),
+                                      m_busyTimeoutMs));
+    return DatabaseException(message, CString(sql), code ? code : rc);
+}
+
+void ConnectionState::ThrowError(int rc, std::string_view sql) const { throw Error(rc, sql); }
+
+void ConnectionState::Exec(const char* sql) {
+    char* error = nullptr;
+    const int rc = sqlite3_exec(m_db, sql, nullptr, nullptr, &error);
+    if (rc != SQLITE_OK) {
+        CString message(error ? error : sqlite3_errstr(rc));
+        sqlite3_free(error);
+        if ((rc & 0xFF) == SQLITE_BUSY)
+            message = CString(fmt::format("{} (another connection holds the database; waited {} ms)",
+                                          message.view(), m_busyTimeoutMs));
+        throw DatabaseException(message, CString(sql), rc);
+    }
+}
+
+PreparedCall ConnectionState::Checkout(CachedStatement& entry, std::string_view jetSqlForErrors) {
+    PreparedCall call;
+    call.entry = &entry;
+    if (!entry.idle.empty()) {
+        call.stmt = entry.idle.back();
+        entry.idle.pop_back();
+    } else {
+        const int rc = sqlite3_prepare_v3(m_db, entry.sql.c_str(), static_cast<int>(entry.sql.size()),
+                                          SQLITE_PREPARE_PERSISTENT, &call.stmt, nullptr);
+        if (rc != SQLITE_OK) {
+            sqlite3_finalize(call.stmt);
+            ThrowError(rc, jetSqlForErrors);
+        }
+        if (!call.stmt) throw DatabaseException("The statement is empty", CString(jetSqlForErrors), SQLITE_MISUSE);
+    }
+    ++entry.inUse;
+    entry.lastUse = ++m_useCounter;
+    return call;
+}
+
+void ConnectionState::EvictIfFull() {
+    if (m_statements.size() < kMaxCachedStatements) return;
+    std::vector<std::pair<std::uint64_t, const std::string*>> idle;
+    for (auto& [key, entry] : m_statements)
+        if (entry->inUse == 0) idle.emplace_back(entry->lastUse, &key);
+    std::sort(idle.begin(), idle.end());
+    const std::size_t drop = std::min(idle.size(), kMaxCachedStatements / 4);
+    std::vector<std::string> keys;
+    for (std::size_t i = 0; i < drop; ++i) keys.push_back(*idle[i].second);
+    for (const std::string& key : keys) {
+        auto it = m_statements.find(key);
+        for (sqlite3_stmt* stmt : it->second->idle) sqlite3_finalize(stmt);
+        m_statements.erase(it);
+    }
+}
+
+PreparedCall ConnectionState::Prepare(std::string_view jetSql, bool forUpdate,
+                                      JetSqlTranslator::StatementKind* kind) {
+    JetSqlTranslator::Parameterized& p = m_scratch;
+    JetSqlTranslator::Parameterize(jetSql, p);
+    if (kind) *kind = p.kind;
+    auto& map = forUpdate ? m_updateStatements : m_statements;
+    auto it = map.find(p.shape);
+    if (it == map.end()) {
+        if (!forUpdate) EvictIfFull();
+        auto entry = std::make_unique<CachedStatement>();
+        entry->key = p.shape;
+        try {
+            entry->sql = JetSqlTranslator::Translate(p.shape, p.kind, *this, forUpdate);
+        } catch (const DatabaseException& e) {
+            // Report the statement as the caller wrote it.
+            throw DatabaseException(e.GetEngineMessage(), CString(jetSql), 0);
+        }
+        it = map.emplace(p.shape, std::move(entry)).first;
+    }
+    CachedStatement& entry = *it->second;
+    PreparedCall call = Checkout(entry, jetSql);
+    if (!entry.shape) entry.shape = ShapeOf(call.stmt, forUpdate ? 1 : 0);
+    const int expected = sqlite3_bind_parameter_count(call.stmt);
+    if (expected != static_cast<int>(p.literals.size())) {
+        Release(call);
+        throw DatabaseException("The statement's constants do not match its parameters", CString(jetSql),
+                                SQLITE_RANGE);
+    }
+    int index = 0;
+    for (const SqlLiteral& literal : p.literals) {
+        ++index;
+        int rc = SQLITE_OK;
+        switch (literal.kind) {
+        case SqlLiteral::Kind::Integer: rc = sqlite3_bind_int64(call.stmt, index, literal.integer); break;
+        case SqlLiteral::Kind::Real: rc = sqlite3_bind_double(call.stmt, index, literal.real); break;
+        case SqlLiteral::Kind::Text:
+            rc = sqlite3_bind_text(call.stmt, index, literal.text.data(), static_cast<int>(literal.text.size()),
+                                   SQLITE_TRANSIENT);
+            break;
+        }
+        if (rc != SQLITE_OK) {
+            Release(call);
+            ThrowError(rc, jetSql);
+        }
+    }
+    return call;
+}
+
+PreparedCall ConnectionState::PrepareInternal(const std::string& sql) {
+    auto it = m_internalStatements.find(sql);
+    if (it == m_internalStatements.end()) {
+        auto entry = std::make_unique<CachedStatement>();
+        entry->key = sql;
+        entry->sql = sql;
+        it = m_internalStatements.emplace(sql, std::move(entry)).first;
+    }
+    return Checkout(*it->second, sql);
+}
+
+void ConnectionState::Release(PreparedCall& call) noexcept {
+    if (!call.stmt) return;
+    sqlite3_reset(call.stmt);
+    sqlite3_clear_bindings(call.stmt);
+    CachedStatement* entry = call.entry;
+    --entry->inUse;
+    if (entry->retired || entry->idle.size() >= kMaxIdlePerStatement) sqlite3_finalize(call.stmt);
+    else entry->idle.push_back(call.stmt);
+    if (entry->retired && entry->inUse == 0) {
+        auto it = std::find_if(m_retired.begin(), m_retired.end(), [entry](const auto& p) { return p.get() == entry; });
+        if (it != m_retired.end()) {
+            for (sqlite3_stmt* stmt : (*it)->idle) sqlite3_finalize(stmt);
+            m_retired.erase(it);
+        }
+    }
+    call.stmt = nullptr;
+    call.entry = nullptr;
+}
+
+void ConnectionState::ClearStatementCache() noexcept {
+    for (auto* map : {&m_statements, &m_updateStatements, &m_internalStatements}) {
+        for (auto it = map->begin(); it != map->end();) {
+            CachedStatement& entry = *it->second;
+            for (sqlite3_stmt* stmt : entry.idle) sqlite3_finalize(stmt);
+            entry.idle.clear();
+            if (entry.inUse > 0) {
+                entry.retired = true;
+                m_retired.push_back(std::move(it->second));
+            }
+            it = map->erase(it);
+        }
+    }
+}
+
+void ConnectionState::SchemaChanged() noexcept {
+    ClearStatementCache();
+    m_tables.clear();
+}
+
+std::string ConnectionState::TranslateForDiagnostics(std::string_view jetSql) {
+    JetSqlTranslator::Parameterized p;
+    JetSqlTranslator::Parameterize(jetSql, p);
+    return JetSqlTranslator::Translate(p.shape, p.kind, *this, false);
+}
+
+std::shared_ptr<const TableInfo> ConnectionState::FindTable(std::string_view name) {
+    if (auto it = m_tables.find(name); it != m_tables.end()) return it->second;
+    std::shared_ptr<TableInfo> info;
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(m_db,
+                           "SELECT type, name FROM sqlite_schema WHERE type IN ('table','view') AND name = ?1 "
+                           "COLLATE NOCASE",
+                           -1, &stmt, nullptr) != SQLITE_OK)
+        ThrowError(sqlite3_errcode(m_db), "SELECT ... FROM sqlite_schema");
+    sqlite3_bind_text(stmt, 1, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
+    int rc = sqlite3_step(stmt);
+    if (rc == SQLITE_ROW) {
+        info = std::make_shared<TableInfo>();
+        info->isView = std::strcmp(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)), "view") == 0;
+        info->name = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
+    }
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) ThrowError(rc, "SELECT ... FROM sqlite_schema");
+    if (info) {
+        std::string pragma = "PRAGMA table_info(\"";
+        for (const char c : info->name) {
+            pragma += c;
+            if (c == '"') pragma += '"';
+        }
+        pragma += "\")";
+        if (sqlite3_prepare_v2(m_db, pragma.c_str(), -1, &stmt, nullptr) != SQLITE_OK)
+            ThrowError(sqlite3_errcode(m_db), pragma);
+        int primaryKeys = 0;
+        int integerKey = -1;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+            TableColumn column;
+            column.name = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
+            const char* type = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 2));
+            column.declaredType = type ? type : "";
+            column.kind = KindOfDeclaredType(column.declaredType.c_str());
+            column.textSize = column.kind == ColumnKind::Text ? DeclaredTextSize(column.declaredType.c_str()) : 0;
+            if (sqlite3_column_int(stmt, 5) > 0) {
+                ++primaryKeys;
+                if (NameEqual()(column.declaredType, "INTEGER")) integerKey = static_cast<int>(info->columns.size());
+            }
+            info->byName.emplace(column.name, static_cast<int>(info->columns.size()));
+            info->columns.push_back(std::move(column));
+        }
+        sqlite3_finalize(stmt);
+        if (rc != SQLITE_DONE) ThrowError(rc, pragma);
+        if (!info->isView && primaryKeys == 1) info->rowIdAlias = integerKey;
+    }
+    m_tables.emplace(std::string(name), info);
+    return info;
+}
+
+bool ConnectionState::IsView(std::string_view name) const {
+    const auto info = const_cast<ConnectionState*>(this)->FindTable(name);
+    return info && info->isView;
+}
+
+bool ConnectionState::ViewHasColumn(std::string_view view, std::string_view column) const {
+    const auto info = const_cast<ConnectionState*>(this)->FindTable(view);
+    return info && info->isView && info->Find(column) >= 0;
+}
+
+std::uint64_t ConnectionState::BeginTransaction() {
+    const std::size_t level = m_transactions.size() + 1;
+    if (level == 1) Exec("BEGIN IMMEDIATE");
+    else Exec(fmt::format("SAVEPOINT ktweb_{}", level).c_str());
+    const std::uint64_t id = m_nextTransactionId++;
+    m_transactions.push_back(id);
+    return id;
+}
+
+bool ConnectionState::IsLiveTransaction(int level, std::uint64_t id) const {
+    return level >= 1 && static_cast<std::size_t>(level) <= m_transactions.size() &&
+           m_transactions[static_cast<std::size_t>(level - 1)] == id;
+}
+
+bool ConnectionState::IsCurrentTransaction(int level, std::uint64_t id) const {
+    return IsLiveTransaction(level, id) && static_cast<std::size_t>(level) == m_transactions.size();
+}
+
+void ConnectionState::CommitTransaction(int level, std::uint64_t id) {
+    if (!IsLiveTransaction(level, id)) throw DatabaseException("The transaction has already ended.");
+    if (!IsCurrentTransaction(level, id))
+        throw DatabaseException("A transaction begun inside this one is still open; end it first.");
+    if (level == 1) {
+        try {
+            Exec("COMMIT");
+        } catch (...) {
+            RollbackTransaction(level, id);
+            throw;
+        }
+    } else {
+        Exec(fmt::format("RELEASE ktweb_{}", level).c_str());
+    }
+    m_transactions.pop_back();
+}
+
+void ConnectionState::RollbackTransaction(int level, std::uint64_t id) {
+    if (!IsLiveTransaction(level, id)) return;
+    m_transactions.resize(static_cast<std::size_t>(level - 1));
+    if (level == 1) {
+        if (!sqlite3_get_autocommit(m_db)) Exec("ROLLBACK");
+    } else {
+        Exec(fmt::format("ROLLBACK TO ktweb_{0}; RELEASE ktweb_{0}", level).c_str());
+    }
+}
+
+// ---------------------------------------------------------------------------------
+
+_variant_t ReadValue(sqlite3_stmt* stmt, int col, ColumnKind kind) {
+    const int type = sqlite3_column_type(stmt, col);
+    if (type == SQLITE_NULL) return _variant_t::Null();
+    auto text = [&]() {
+        const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
+        return CString(std::string_view(data ? data : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, col))));
+    };
+    auto integer = [](sqlite3_int64 value) {
+        if (value >= INT32_MIN && value <= INT32_MAX) return _variant_t(static_cast<int>(value));
+        return _variant_t(static_cast<long long>(value));
+    };
+    switch (kind) {
+    case ColumnKind::Bool:
+        if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) return _variant_t(sqlite3_column_double(stmt, col) != 0.0);
+        return _variant_t(text());
+    case ColumnKind::Date:
+        if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) return _variant_t::FromDate(sqlite3_column_double(stmt, col));
+        return _variant_t(text());
+    case ColumnKind::Text:
+        return _variant_t(text());
+    case ColumnKind::Real:
+        if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) return _variant_t(sqlite3_column_double(stmt, col));
+        return _variant_t(text());
+    case ColumnKind::Integer:
+    case ColumnKind::Any:
+        break;
+    }
+    switch (type) {
+    case SQLITE_INTEGER: return integer(sqlite3_column_int64(stmt, col));
+    case SQLITE_FLOAT: return _variant_t(sqlite3_column_double(stmt, col));
+    default: return _variant_t(text());
+    }
+}
+
+void BindValue(sqlite3_stmt* stmt, int index, const _variant_t& value) {
+    switch (value.GetType()) {
+    case VT_EMPTY:
+    case VT_NULL: sqlite3_bind_null(stmt, index); break;
+    case VT_BOOL: sqlite3_bind_int(stmt, index, value.GetBool() ? 1 : 0); break;
+    case VT_I4: sqlite3_bind_int(stmt, index, value.GetInt()); break;
+    case VT_I8: sqlite3_bind_int64(stmt, index, value.GetInt64()); break;
+    case VT_R8: sqlite3_bind_double(stmt, index, value.GetDouble()); break;
+    case VT_DATE: sqlite3_bind_double(stmt, index, value.GetDate()); break;
+    default: {
+        const CString& text = value.GetString();
+        sqlite3_bind_text(stmt, index, text.GetString(), text.GetLength(), SQLITE_TRANSIENT);
+    }
+    }
+}
+
+// ---------------------------------------------------------------------------------
+
+int Cursor::ColumnIndex(std::string_view name) const {
+    const int index = shape->Find(name, guess);
+    if (index < 0)
+        throw DatabaseException(CString(fmt::format("The column '{}' is not in the result", name)), CString(sql), 0);
+    return index;
+}
+
+void Cursor::CheckIndex(int index) const {
+    if (index < 0 || index >= static_cast<int>(shape->columns.size()))
+        throw DatabaseException(
+            CString(fmt::format("Column index {} is out of range (the result has {} columns)", index,
+                                shape->columns.size())),
+            CString(sql), 0);
+}
+
+void Cursor::CheckRow() const {
+    if (eof) throw DatabaseException("There is no current row (end of the record set)", CString(sql), 0);
+}
+
+void AddRef(Cursor* cursor) noexcept {
+    if (cursor) ++cursor->refs;
+}
+
+void Release(Cursor* cursor) noexcept {
+    if (cursor && --cursor->refs == 0) delete cursor;
+}
+
+} // namespace Kavo::Data::Detail

@@ -1,0 +1,218 @@
+#pragma once
+
+// Internal to the data layer (connection state, statement cache, cursors). Not part
+// of the API: callers use DataConnection, DataRecordset and DataField.
+
+#include "Framework/Variant.h"
+#include "Kavo/Data/DatabaseException.h"
+#include "Kavo/Data/JetSqlTranslator.h"
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace Kavo::Data::Detail {
+
+// What a column holds, from its declared type; decides the variant type read.
+enum class ColumnKind : unsigned char { Any, Integer, Real, Bool, Date, Text };
+
+ColumnKind KindOfDeclaredType(const char* declaredType);
+// Declared width of a text column ("TEXT(50)" -> 50), 0 when none is declared.
+int DeclaredTextSize(const char* declaredType);
+// What GetFieldDefinedSize reports for a column of that kind and declared width.
+long DefinedSize(ColumnKind kind, int declaredTextSize);
+constexpr long kUnlimitedTextSize = 536870910;
+
+// Case-insensitive (ASCII) hashing for column and table names.
+struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view name) const noexcept;
+};
+struct NameEqual {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const noexcept;
+};
+template <typename V> using NameMap = std::unordered_map<std::string, V, NameHash, NameEqual>;
+
+struct TableColumn {
+    std::string name;
+    std::string declaredType;
+    ColumnKind kind = ColumnKind::Any;
+    int textSize = 0; // declared width in characters, 0 = none
+};
+
+struct TableInfo {
+    std::string name;
+    bool isView = false;
+    std::vector<TableColumn> columns;
+    NameMap<int> byName;
+    int rowIdAlias = -1; // the INTEGER PRIMARY KEY column (the auto-number)
+    // INSERT texts by written column set, so a store builds no SQL once warmed up.
+    mutable std::unordered_map<std::string, std::string> insertSql;
+
+    int Find(std::string_view column) const {
+        const auto it = byName.find(column);
+        return it == byName.end() ? -1 : it->second;
+    }
+};
+
+struct ResultColumn {
+    std::string name;
+    ColumnKind kind = ColumnKind::Any;
+    std::string table;  // table the value comes from (through views too); empty for expressions
+    std::string origin; // column name in that table
+};
+
+// Columns of a statement's result, shared by every cursor of the statement.
+struct ResultShape {
+    std::vector<ResultColumn> columns;
+    NameMap<int> byName; // first of equal names wins
+
+    // Index of a column; guess is the caller's expected index (record sets read
+    // columns in the same order row after row). -1 when there is none.
+    int Find(std::string_view name, int& guess) const;
+};
+
+struct CachedStatement {
+    std::string key; // the shape of the Jet text
+    std::string sql; // the SQLite text
+    std::shared_ptr<const ResultShape> shape;
+    std::vector<sqlite3_stmt*> idle; // prepared, reset, ready for binding
+    int inUse = 0;
+    std::uint64_t lastUse = 0;
+    bool retired = false; // the schema changed: finalize when given back
+};
+
+// A statement taken from the cache, its constants bound.
+struct PreparedCall {
+    CachedStatement* entry = nullptr;
+    sqlite3_stmt* stmt = nullptr;
+};
+
+class ConnectionState final : public SqlSchemaLookup {
+public:
+    ConnectionState(sqlite3* db, std::string file, int busyTimeoutMs);
+    ~ConnectionState();
+    ConnectionState(const ConnectionState&) = delete;
+    ConnectionState& operator=(const ConnectionState&) = delete;
+
+    sqlite3* Db() const { return m_db; }
+    const std::string& File() const { return m_file; }
+    int BusyTimeout() const { return m_busyTimeoutMs; }
+
+    // Translates (once per shape), takes a prepared statement and binds the constants.
+    PreparedCall Prepare(std::string_view jetSql, bool forUpdate, JetSqlTranslator::StatementKind* kind = nullptr);
+    // A statement of SQLite text made by the data layer itself (no translation).
+    PreparedCall PrepareInternal(const std::string& sql);
+    // Gives a statement back to the cache (reset, bindings cleared).
+    void Release(PreparedCall& call) noexcept;
+    void ClearStatementCache() noexcept;
+    // Forget table layouts and translations after the schema changed.
+    void SchemaChanged() noexcept;
+    std::string TranslateForDiagnostics(std::string_view jetSql);
+
+    // Table or view layout, nullptr when there is none of that name.
+    std::shared_ptr<const TableInfo> FindTable(std::string_view name);
+
+    bool IsView(std::string_view name) const override;
+    bool ViewHasColumn(std::string_view view, std::string_view column) const override;
+
+    // The DatabaseException for a failed call on sql, with the engine's message.
+    DatabaseException Error(int rc, std::string_view sql) const;
+    [[noreturn]] void ThrowError(int rc, std::string_view sql) const;
+    // Runs SQLite text without results (transactions, pragmas); raises on failure.
+    void Exec(const char* sql);
+
+    // Nested transactions: level 1 is BEGIN, deeper levels are savepoints.
+    std::uint64_t BeginTransaction();
+    int TransactionDepth() const { return static_cast<int>(m_transactions.size()); }
+    bool IsCurrentTransaction(int level, std::uint64_t id) const;
+    bool IsLiveTransaction(int level, std::uint64_t id) const;
+    void CommitTransaction(int level, std::uint64_t id);
+    void RollbackTransaction(int level, std::uint64_t id);
+
+    long RecordsAffected() const { return m_recordsAffected; }
+    void SetRecordsAffected(long count) { m_recordsAffected = count; }
+
+private:
+    PreparedCall Checkout(CachedStatement& entry, std::string_view jetSqlForErrors);
+    void EvictIfFull();
+
+    sqlite3* m_db;
+    std::string m_file;
+    int m_busyTimeoutMs;
+    std::unordered_map<std::string, std::unique_ptr<CachedStatement>> m_statements;
+    std::unordered_map<std::string, std::unique_ptr<CachedStatement>> m_updateStatements;
+    std::unordered_map<std::string, std::unique_ptr<CachedStatement>> m_internalStatements;
+    std::vector<std::unique_ptr<CachedStatement>> m_retired;
+    mutable NameMap<std::shared_ptr<const TableInfo>> m_tables;
+    std::vector<std::uint64_t> m_transactions;
+    std::uint64_t m_nextTransactionId = 1;
+    std::uint64_t m_useCounter = 0;
+    long m_recordsAffected = 0;
+    JetSqlTranslator::Parameterized m_scratch;
+};
+
+// Opens a SQLite file for the data layer: busy timeout, Jet-like NOCASE collation and
+// LIKE, the one-value subquery guard, WAL journal with full sync. Raises on failure.
+sqlite3* OpenHandle(const std::string& file, bool create, bool readOnly, int busyTimeoutMs);
+// Brings a project database to the current schema (see Schema.cpp); raises on failure.
+void UpgradeSchema(ConnectionState& state);
+
+// Reads column col of the current row of stmt as the variant of its kind.
+_variant_t ReadValue(sqlite3_stmt* stmt, int col, ColumnKind kind);
+// Binds a variant (already converted for its column) to parameter index.
+void BindValue(sqlite3_stmt* stmt, int index, const _variant_t& value);
+
+struct UpdateRow {
+    sqlite3_int64 rowid = 0;
+    std::vector<_variant_t> values;
+    std::vector<unsigned char> dirty;
+    bool isNew = false;
+};
+
+// The state behind DataRecordset and DataField; shared by copies of a record set
+// and by the fields handed out, counted without atomics (single-threaded use).
+class Cursor {
+public:
+    Cursor(std::shared_ptr<ConnectionState> connection, std::string sql)
+        : conn(std::move(connection)), sql(std::move(sql)) {}
+    ~Cursor() { ReleaseStatement(); }
+    Cursor(const Cursor&) = delete;
+    Cursor& operator=(const Cursor&) = delete;
+
+    void ReleaseStatement() noexcept {
+        if (call.stmt) conn->Release(call);
+    }
+    // Index of a column by name; raises DatabaseException when there is none.
+    int ColumnIndex(std::string_view name) const;
+    void CheckIndex(int index) const;
+    void CheckRow() const;
+    bool IsUpdatable() const { return table != nullptr; }
+
+    int refs = 0;
+    std::shared_ptr<ConnectionState> conn;
+    std::string sql; // as the caller wrote it, for messages
+    std::shared_ptr<const ResultShape> shape;
+    bool eof = true;
+    mutable int guess = 0;
+
+    // Read mode: the statement positioned on the current row.
+    PreparedCall call;
+
+    // Update mode: the rows read into memory and the table they are written to.
+    std::shared_ptr<const TableInfo> table;
+    std::vector<int> tableColumnOf; // result column -> table column, -1 for expressions
+    std::vector<UpdateRow> rows;
+    std::size_t current = 0;
+};
+
+void AddRef(Cursor* cursor) noexcept;
+void Release(Cursor* cursor) noexcept;
+
+} // namespace Kavo::Data::Detail

@@ -1,0 +1,364 @@
+#include "Kavo/Data/DataRecordset.h"
+
+#include "Kavo/Convert.h"
+#include "Kavo/Data/DataConnection.h"
+#include "Kavo/Data/DataInternals.h"
+#include "Kavo/Data/DatabaseException.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+namespace Kavo::Data {
+namespace {
+
+// "Page", "[User]", "`Form`": a table to add rows to; anything else is a query.
+bool IsBareTableName(std::string_view text, std::string& name) {
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+    if (text.size() >= 2 && ((text.front() == '[' && text.back() == ']') || (text.front() == '`' && text.back() == '`') ||
+                             (text.front() == '"' && text.back() == '"'))) {
+        const std::string_view inner = text.substr(1, text.size() - 2);
+        if (inner.empty() || inner.find_first_of("[]`\"") != std::string_view::npos) return false;
+        name.assign(inner);
+        return true;
+    }
+    if (text.empty()) return false;
+    for (const char c : text) {
+        const bool word = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+                          c == '$' || static_cast<unsigned char>(c) >= 0x80;
+        if (!word) return false;
+    }
+    name.assign(text);
+    return true;
+}
+
+std::string QuoteName(std::string_view name) {
+    std::string out = "\"";
+    for (const char c : name) {
+        out += c;
+        if (c == '"') out += '"';
+    }
+    return out + "\"";
+}
+
+} // namespace
+
+DataRecordset::DataRecordset(Detail::Cursor* cursor) : m_cursor(cursor) { Detail::AddRef(m_cursor); }
+
+DataRecordset::DataRecordset(const DataRecordset& other) : m_cursor(other.m_cursor) { Detail::AddRef(m_cursor); }
+
+DataRecordset& DataRecordset::operator=(const DataRecordset& other) {
+    Detail::AddRef(other.m_cursor);
+    Detail::Release(m_cursor);
+    m_cursor = other.m_cursor;
+    return *this;
+}
+
+DataRecordset::DataRecordset(DataRecordset&& other) noexcept : m_cursor(other.m_cursor) { other.m_cursor = nullptr; }
+
+DataRecordset& DataRecordset::operator=(DataRecordset&& other) noexcept {
+    if (this != &other) {
+        Detail::Release(m_cursor);
+        m_cursor = other.m_cursor;
+        other.m_cursor = nullptr;
+    }
+    return *this;
+}
+
+DataRecordset::~DataRecordset() { Detail::Release(m_cursor); }
+
+void DataRecordset::Close() {
+    Detail::Release(m_cursor);
+    m_cursor = nullptr;
+}
+
+Detail::Cursor& DataRecordset::Live() const {
+    if (!m_cursor) throw DatabaseException("The record set is not open");
+    return *m_cursor;
+}
+
+void DataRecordset::Open(DataConnection& connection, const CString& sql) {
+    Detail::ConnectionState& state = connection.State();
+    Close();
+    JetSqlTranslator::StatementKind kind;
+    Detail::PreparedCall call = state.Prepare(sql.view(), false, &kind);
+    auto* cursor = new Detail::Cursor(connection.m_state, sql.str());
+    cursor->call = call;
+    cursor->shape = call.entry->shape;
+    m_cursor = cursor;
+    Detail::AddRef(m_cursor);
+
+    const int rc = sqlite3_step(call.stmt);
+    if (rc == SQLITE_ROW) {
+        cursor->eof = false;
+        return;
+    }
+    if (rc == SQLITE_DONE) {
+        if (kind == JetSqlTranslator::StatementKind::Change) state.SetRecordsAffected(sqlite3_changes(state.Db()));
+        cursor->ReleaseStatement();
+        if (kind == JetSqlTranslator::StatementKind::Definition) state.SchemaChanged();
+        return;
+    }
+    DatabaseException error = state.Error(rc, sql.view());
+    Close();
+    throw error;
+}
+
+void DataRecordset::OpenForUpdate(DataConnection& connection, const CString& sqlOrTableName) {
+    connection.State(); // raises when not open
+    OpenForUpdate(connection.m_state, sqlOrTableName);
+}
+
+void DataRecordset::ReopenForUpdate(const CString& sqlOrTableName) {
+    const std::shared_ptr<Detail::ConnectionState> state = Live().conn;
+    OpenForUpdate(state, sqlOrTableName);
+}
+
+void DataRecordset::OpenForUpdate(const std::shared_ptr<Detail::ConnectionState>& state, const CString& sqlOrTableName) {
+    Close();
+    std::string tableName;
+    if (IsBareTableName(sqlOrTableName.view(), tableName)) {
+        auto table = state->FindTable(tableName);
+        if (!table)
+            throw DatabaseException(CString(fmt::format("There is no table named '{}'", tableName)), sqlOrTableName, 0);
+        if (table->isView)
+            throw DatabaseException(CString(fmt::format("'{}' is a view; only tables can be opened for update", tableName)),
+                                    sqlOrTableName, 0);
+        auto shape = std::make_shared<Detail::ResultShape>();
+        for (const Detail::TableColumn& column : table->columns) {
+            shape->byName.emplace(column.name, static_cast<int>(shape->columns.size()));
+            shape->columns.push_back({column.name, column.kind, table->name, column.name});
+        }
+        auto* cursor = new Detail::Cursor(state, sqlOrTableName.str());
+        m_cursor = cursor;
+        Detail::AddRef(m_cursor);
+        cursor->shape = std::move(shape);
+        cursor->table = std::move(table);
+        cursor->tableColumnOf.resize(cursor->table->columns.size());
+        for (std::size_t i = 0; i < cursor->tableColumnOf.size(); ++i) cursor->tableColumnOf[i] = static_cast<int>(i);
+        return;
+    }
+
+    Detail::PreparedCall call = state->Prepare(sqlOrTableName.view(), true);
+    auto* cursor = new Detail::Cursor(state, sqlOrTableName.str());
+    cursor->call = call;
+    cursor->shape = call.entry->shape;
+    m_cursor = cursor;
+    Detail::AddRef(m_cursor);
+
+    const char* rowIdTable = sqlite3_column_table_name(call.stmt, 0);
+    if (!rowIdTable) {
+        Close();
+        throw DatabaseException("Only a SELECT from one table can be opened for update (not a view or a join)",
+                                sqlOrTableName, 0);
+    }
+    cursor->table = state->FindTable(rowIdTable);
+    if (!cursor->table) {
+        Close();
+        throw DatabaseException(CString(fmt::format("There is no table named '{}'", rowIdTable)), sqlOrTableName, 0);
+    }
+    const auto& columns = cursor->shape->columns;
+    cursor->tableColumnOf.assign(columns.size(), -1);
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        if (columns[i].table.empty()) continue; // an expression: read only
+        if (!Detail::NameEqual()(columns[i].table, cursor->table->name)) {
+            Close();
+            throw DatabaseException("Only a SELECT from one table can be opened for update (not a view or a join)",
+                                    sqlOrTableName, 0);
+        }
+        cursor->tableColumnOf[i] = cursor->table->Find(columns[i].origin);
+    }
+
+    int rc;
+    while ((rc = sqlite3_step(call.stmt)) == SQLITE_ROW) {
+        Detail::UpdateRow row;
+        row.rowid = sqlite3_column_int64(call.stmt, 0);
+        row.values.reserve(columns.size());
+        for (std::size_t i = 0; i < columns.size(); ++i)
+            row.values.push_back(Detail::ReadValue(call.stmt, static_cast<int>(i) + 1, columns[i].kind));
+        row.dirty.assign(columns.size(), 0);
+        cursor->rows.push_back(std::move(row));
+    }
+    if (rc != SQLITE_DONE) {
+        DatabaseException error = state->Error(rc, sqlOrTableName.view());
+        Close();
+        throw error;
+    }
+    cursor->ReleaseStatement(); // the rows are in memory: writing cannot disturb the read
+    cursor->eof = cursor->rows.empty();
+}
+
+bool DataRecordset::Eof() const { return !m_cursor || m_cursor->eof; }
+
+void DataRecordset::MoveNext() {
+    Detail::Cursor& c = Live();
+    c.CheckRow();
+    if (c.IsUpdatable()) {
+        ++c.current;
+        c.eof = c.current >= c.rows.size();
+        return;
+    }
+    const int rc = sqlite3_step(c.call.stmt);
+    if (rc == SQLITE_ROW) return;
+    c.eof = true;
+    if (rc == SQLITE_DONE) {
+        c.ReleaseStatement();
+        return;
+    }
+    DatabaseException error = c.conn->Error(rc, c.sql);
+    c.ReleaseStatement();
+    throw error;
+}
+
+DataField DataRecordset::operator[](const char* columnName) const {
+    Detail::Cursor& c = Live();
+    return DataField(&c, c.ColumnIndex(columnName ? columnName : ""));
+}
+
+DataField DataRecordset::operator[](int index) const {
+    Detail::Cursor& c = Live();
+    c.CheckIndex(index);
+    return DataField(&c, index);
+}
+
+int DataRecordset::GetFieldCount() const { return static_cast<int>(Live().shape->columns.size()); }
+
+CString DataRecordset::GetFieldName(int index) const {
+    Detail::Cursor& c = Live();
+    c.CheckIndex(index);
+    return CString(c.shape->columns[static_cast<std::size_t>(index)].name);
+}
+
+bool DataRecordset::HasField(const char* columnName) const {
+    int guess = -1;
+    return Live().shape->Find(columnName ? columnName : "", guess) >= 0;
+}
+
+long DataRecordset::GetFieldDefinedSize(const char* columnName) const {
+    Detail::Cursor& c = Live();
+    return DataField(&c, c.ColumnIndex(columnName ? columnName : "")).GetDefinedSize();
+}
+
+void DataRecordset::AddNew() {
+    Detail::Cursor& c = Live();
+    if (!c.IsUpdatable()) throw DatabaseException("The record set is read-only; open it for update to add rows", c.sql, 0);
+    Detail::UpdateRow row;
+    row.isNew = true;
+    row.values.assign(c.shape->columns.size(), _variant_t::Null());
+    row.dirty.assign(c.shape->columns.size(), 0);
+    c.rows.push_back(std::move(row));
+    c.current = c.rows.size() - 1;
+    c.eof = false;
+}
+
+void DataRecordset::Update() {
+    Detail::Cursor& c = Live();
+    if (!c.IsUpdatable()) throw DatabaseException("The record set is read-only; open it for update to store rows", c.sql, 0);
+    c.CheckRow();
+    Detail::UpdateRow& row = c.rows[c.current];
+    const Detail::TableInfo& table = *c.table;
+    Detail::ConnectionState& state = *c.conn;
+
+    std::string key; // the written table columns, two bytes each
+    std::vector<std::size_t> written;
+    for (std::size_t i = 0; i < row.dirty.size(); ++i) {
+        if (!row.dirty[i]) continue;
+        const int column = c.tableColumnOf[i];
+        key += static_cast<char>(column & 0xFF);
+        key += static_cast<char>((column >> 8) & 0xFF);
+        written.push_back(i);
+    }
+    if (!row.isNew && written.empty()) return;
+    key.insert(key.begin(), row.isNew ? 'I' : 'U');
+
+    auto it = table.insertSql.find(key);
+    if (it == table.insertSql.end()) {
+        std::string sql;
+        if (row.isNew && written.empty()) {
+            sql = "INSERT INTO " + QuoteName(table.name) + " DEFAULT VALUES";
+        } else if (row.isNew) {
+            std::string names, values;
+            for (std::size_t k = 0; k < written.size(); ++k) {
+                if (k) { names += ','; values += ','; }
+                names += QuoteName(table.columns[static_cast<std::size_t>(c.tableColumnOf[written[k]])].name);
+                values += '?' + std::to_string(k + 1);
+            }
+            sql = "INSERT INTO " + QuoteName(table.name) + " (" + names + ") VALUES (" + values + ")";
+        } else {
+            sql = "UPDATE " + QuoteName(table.name) + " SET ";
+            for (std::size_t k = 0; k < written.size(); ++k) {
+                if (k) sql += ',';
+                sql += QuoteName(table.columns[static_cast<std::size_t>(c.tableColumnOf[written[k]])].name);
+                sql += "=?" + std::to_string(k + 1);
+            }
+            sql += " WHERE _rowid_=?" + std::to_string(written.size() + 1);
+        }
+        it = table.insertSql.emplace(key, std::move(sql)).first;
+    }
+
+    Detail::PreparedCall call = state.PrepareInternal(it->second);
+    for (std::size_t k = 0; k < written.size(); ++k)
+        Detail::BindValue(call.stmt, static_cast<int>(k) + 1, row.values[written[k]]);
+    if (!row.isNew) sqlite3_bind_int64(call.stmt, static_cast<int>(written.size()) + 1, row.rowid);
+    const int rc = sqlite3_step(call.stmt);
+    if (rc != SQLITE_DONE) {
+        DatabaseException error = state.Error(rc, it->second);
+        state.Release(call);
+        throw DatabaseException(CString(fmt::format("Storing a row of '{}' failed: {}", table.name,
+                                                    error.GetEngineMessage().view())),
+                                c.sql, error.GetEngineCode());
+    }
+    state.Release(call);
+
+    if (row.isNew) {
+        row.rowid = sqlite3_last_insert_rowid(state.Db());
+        row.isNew = false;
+        // The auto-number reads back at once.
+        if (table.rowIdAlias >= 0)
+            for (std::size_t i = 0; i < c.tableColumnOf.size(); ++i)
+                if (c.tableColumnOf[i] == table.rowIdAlias) row.values[i] = _variant_t(static_cast<long>(row.rowid));
+    } else {
+        if (sqlite3_changes(state.Db()) == 0)
+            throw DatabaseException(CString(fmt::format("The row of '{}' no longer exists", table.name)), c.sql, 0);
+        for (const std::size_t i : written)
+            if (c.tableColumnOf[i] == table.rowIdAlias && table.rowIdAlias >= 0)
+                row.rowid = Kavo::Convert::ToInt64(row.values[i]);
+    }
+    std::fill(row.dirty.begin(), row.dirty.end(), 0);
+}
+
+CString DataRecordset::Dump() const {
+    if (!m_cursor) return CString("(record set not open)");
+    if (m_cursor->eof) return CString("(no current row)");
+    std::string text;
+    const auto& columns = m_cursor->shape->columns;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        if (i) text += "; ";
+        text += columns[i].name;
+        text += '=';
+        const _variant_t value = DataField(m_cursor, static_cast<int>(i)).GetValue();
+        if (value.IsEmptyOrNull()) {
+            text += "NULL";
+        } else if (value.GetType() == VT_BSTR) {
+            std::string_view s = value.GetString().view();
+            text += '\'';
+            if (s.size() > 200) {
+                // Cut long texts on a character boundary.
+                std::size_t cut = 200;
+                while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80) --cut;
+                text.append(s.substr(0, cut)).append("...");
+            } else {
+                text += s;
+            }
+            text += '\'';
+        } else {
+            text += Kavo::Convert::ToString(value).view();
+        }
+    }
+    return CString(std::move(text));
+}
+
+} // namespace Kavo::Data

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "Framework/CString.h"
+#include "Framework/Export.h"
+#include "Kavo/Data/DataField.h"
+
+#include <memory>
+
+namespace Kavo::Data {
+
+class DataConnection;
+namespace Detail { class Cursor; class ConnectionState; }
+
+// The rows of a statement, read one at a time: Open (or DataConnection::Execute)
+// positions it on the first row; loop until Eof() with MoveNext(). Columns are found
+// by name (letter case ignored) or by 0-based index.
+// Opened for update (OpenForUpdate) with a table name it holds no rows and adds new
+// ones (AddNew, assign the fields, Update); with a SELECT of one table it holds that
+// query's rows, which can be changed and written back with Update, and AddNew works as
+// well. Writes go through bound parameters. After Update of a new row its auto-number
+// column ("ID") reads back the number the database gave it.
+// Copies share one position (copying keeps the result of Execute). Single-threaded:
+// a record set and its connection belong to one thread at a time.
+class KTWEB_API DataRecordset {
+public:
+    DataRecordset() = default;
+    DataRecordset(const DataRecordset& other);
+    DataRecordset& operator=(const DataRecordset& other);
+    DataRecordset(DataRecordset&& other) noexcept;
+    DataRecordset& operator=(DataRecordset&& other) noexcept;
+    virtual ~DataRecordset();
+
+    // Runs a query (Jet SQL) for reading; positioned on the first row.
+    void Open(DataConnection& connection, const CString& sql);
+    // Opens a table name ("Page", "[User]") for adding rows, or a SELECT of one table
+    // for changing its rows.
+    void OpenForUpdate(DataConnection& connection, const CString& sqlOrTableName);
+    void Close();
+    bool IsOpen() const { return m_cursor != nullptr; }
+
+    // True when there is no current row (also when not open).
+    bool Eof() const;
+    void MoveNext();
+
+    DataField operator[](const char* columnName) const;
+    DataField operator[](const CString& columnName) const { return (*this)[columnName.GetString()]; }
+    DataField operator[](int index) const;
+    DataField operator[](long index) const { return (*this)[static_cast<int>(index)]; }
+
+    int GetFieldCount() const;
+    CString GetFieldName(int index) const;
+    // True when the result has a column of that name (older files may lack newer columns).
+    bool HasField(const char* columnName) const;
+    // Declared width of a text column in characters; 536870910 for a text column without
+    // limit; 4 for whole numbers, 2 for yes/no, 8 for dates and other numbers.
+    long GetFieldDefinedSize(const char* columnName) const;
+
+    // Appends an empty row (all NULL) that becomes the current row.
+    void AddNew();
+    // Stores the current row: a new row is inserted, a changed one updated by its row id.
+    void Update();
+
+    // One line naming each column of the current row with its value, for messages.
+    CString Dump() const;
+
+protected:
+    // Reopens this record set for update on the connection it was opened on.
+    void ReopenForUpdate(const CString& sqlOrTableName);
+
+private:
+    void OpenForUpdate(const std::shared_ptr<Detail::ConnectionState>& state, const CString& sqlOrTableName);
+    Detail::Cursor& Live() const;
+
+    Detail::Cursor* m_cursor = nullptr;
+
+    friend class DataConnection;
+    explicit DataRecordset(Detail::Cursor* cursor);
+};
+
+} // namespace Kavo::Data

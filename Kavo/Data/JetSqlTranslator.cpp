@@ -1,0 +1,572 @@
+#include "Kavo/Data/JetSqlTranslator.h"
+
+#include "Framework/COleDateTime.h"
+#include "Kavo/Data/DatabaseException.h"
+
+#include <fmt/format.h>
+
+#include <array>
+#include <charconv>
+#include <cstring>
+#include <unordered_set>
+
+namespace Kavo::Data {
+namespace {
+
+enum class T { Space, Word, Name, String, DQuoted, Number, Date, Param, Op, LParen, RParen, Comma, Dot, Semicolon, Star };
+
+struct Token {
+    T type;
+    std::string_view text; // raw text; for Name the name without its brackets
+};
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsWordStart(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || static_cast<unsigned char>(c) >= 0x80;
+}
+bool IsWordChar(char c) { return IsWordStart(c) || IsDigit(c) || c == '$'; }
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
+        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
+        if (x != y) return false;
+    }
+    return true;
+}
+
+std::string Lower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    return out;
+}
+
+[[noreturn]] void Fail(const char* what, std::string_view sql) {
+    throw DatabaseException(CString(what), CString(sql), 0);
+}
+
+// Splits Jet SQL into tokens. Names in [brackets] or `back quotes` are one token.
+void Lex(std::string_view sql, std::vector<Token>& out) {
+    out.clear();
+    const std::size_t n = sql.size();
+    std::size_t i = 0;
+    auto previousIsOperand = [&out]() {
+        for (auto it = out.rbegin(); it != out.rend(); ++it) {
+            if (it->type == T::Space) continue;
+            return it->type == T::Word || it->type == T::Name || it->type == T::RParen;
+        }
+        return false;
+    };
+    while (i < n) {
+        const char c = sql[i];
+        const std::size_t start = i;
+        if (IsSpace(c)) {
+            while (i < n && IsSpace(sql[i])) ++i;
+            out.push_back({T::Space, sql.substr(start, i - start)});
+        } else if (c == '[' || c == '`') {
+            const char close = c == '[' ? ']' : '`';
+            const std::size_t end = sql.find(close, i + 1);
+            if (end == std::string_view::npos) Fail("Unterminated bracketed name", sql);
+            out.push_back({T::Name, sql.substr(i + 1, end - i - 1)});
+            i = end + 1;
+        } else if (c == '\'' || c == '"') {
+            ++i;
+            for (;;) {
+                if (i >= n) Fail("Unterminated text literal", sql);
+                if (sql[i] == c) {
+                    if (i + 1 < n && sql[i + 1] == c) { i += 2; continue; }
+                    ++i;
+                    break;
+                }
+                ++i;
+            }
+            out.push_back({c == '\'' ? T::String : T::DQuoted, sql.substr(start, i - start)});
+        } else if (c == '#') {
+            const std::size_t end = sql.find('#', i + 1);
+            if (end == std::string_view::npos) Fail("Unterminated date literal", sql);
+            out.push_back({T::Date, sql.substr(i, end - i + 1)});
+            i = end + 1;
+        } else if (IsDigit(c) || (c == '.' && i + 1 < n && IsDigit(sql[i + 1]) && !previousIsOperand())) {
+            while (i < n && IsDigit(sql[i])) ++i;
+            if (i < n && sql[i] == '.') {
+                ++i;
+                while (i < n && IsDigit(sql[i])) ++i;
+            }
+            if (i < n && (sql[i] == 'e' || sql[i] == 'E')) {
+                std::size_t j = i + 1;
+                if (j < n && (sql[j] == '+' || sql[j] == '-')) ++j;
+                if (j < n && IsDigit(sql[j])) {
+                    i = j;
+                    while (i < n && IsDigit(sql[i])) ++i;
+                }
+            }
+            out.push_back({T::Number, sql.substr(start, i - start)});
+        } else if (IsWordStart(c)) {
+            while (i < n && IsWordChar(sql[i])) ++i;
+            out.push_back({T::Word, sql.substr(start, i - start)});
+        } else {
+            T type = T::Op;
+            std::size_t length = 1;
+            switch (c) {
+            case '(': type = T::LParen; break;
+            case ')': type = T::RParen; break;
+            case ',': type = T::Comma; break;
+            case '.': type = T::Dot; break;
+            case ';': type = T::Semicolon; break;
+            case '*': type = T::Star; break;
+            case '?': type = T::Param; break;
+            default:
+                if (i + 1 < n) {
+                    const char d = sql[i + 1];
+                    if ((c == '<' && (d == '=' || d == '>')) || (c == '>' && d == '=') || (c == '!' && d == '=') ||
+                        (c == '=' && d == '=') || (c == '|' && d == '|'))
+                        length = 2;
+                }
+            }
+            out.push_back({type, sql.substr(i, length)});
+            i += length;
+        }
+    }
+}
+
+std::string Unquote(std::string_view literal) {
+    const char quote = literal.front();
+    std::string text;
+    text.reserve(literal.size() - 2);
+    for (std::size_t i = 1; i + 1 < literal.size(); ++i) {
+        text += literal[i];
+        if (literal[i] == quote) ++i; // doubled quote
+    }
+    return text;
+}
+
+double ParseDateLiteral(std::string_view literal, std::string_view sql) {
+    std::string inner(literal.substr(1, literal.size() - 2));
+    while (!inner.empty() && IsSpace(inner.back())) inner.pop_back();
+    std::size_t first = 0;
+    while (first < inner.size() && IsSpace(inner[first])) ++first;
+    inner.erase(0, first);
+    COleDateTime date;
+    if (inner.empty() || !date.ParseDateTime(inner.c_str()) || !date.IsValid())
+        throw DatabaseException(CString(fmt::format("Invalid date literal {}", literal)), CString(sql), 0);
+    return date.GetOleDate();
+}
+
+SqlLiteral NumberLiteral(std::string_view text, std::string_view sql) {
+    SqlLiteral literal;
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    if (text.find_first_of(".eE") == std::string_view::npos) {
+        auto [ptr, ec] = std::from_chars(begin, end, literal.integer);
+        if (ec == std::errc() && ptr == end) {
+            literal.kind = SqlLiteral::Kind::Integer;
+            return literal;
+        }
+    }
+    auto [ptr, ec] = std::from_chars(begin, end, literal.real);
+    if (ptr != end || (ec != std::errc() && ec != std::errc::result_out_of_range))
+        Fail("Invalid number", sql);
+    literal.kind = SqlLiteral::Kind::Real;
+    return literal;
+}
+
+const std::unordered_set<std::string>& Keywords() {
+    static const std::unordered_set<std::string> words = {
+        "SELECT", "FROM",  "WHERE", "AND",    "OR",     "NOT",     "IN",     "IS",      "NULL",   "LIKE",
+        "BETWEEN", "ORDER", "BY",   "GROUP",  "HAVING", "ASC",     "DESC",   "DISTINCT", "ALL",   "AS",
+        "ON",     "JOIN",  "INNER", "LEFT",   "RIGHT",  "OUTER",   "CROSS",  "UNION",   "EXISTS", "INSERT",
+        "INTO",   "VALUES", "UPDATE", "SET",  "DELETE", "TOP",     "PERCENT", "TRUE",   "FALSE",  "CASE",
+        "WHEN",   "THEN",  "ELSE",  "END",    "ESCAPE", "LIMIT",   "OFFSET", "MOD",     "COLLATE", "DEFAULT",
+        "GLOB"};
+    return words;
+}
+
+bool IsKeyword(std::string_view word) {
+    if (word.size() > 8) return false;
+    std::array<char, 9> upper{};
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        char c = word[i];
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+        upper[i] = c;
+    }
+    return Keywords().count(std::string(upper.data(), word.size())) != 0;
+}
+
+bool IsWord(const Token& t, const char* word) { return t.type == T::Word && EqualsNoCase(t.text, word); }
+
+// Output token of the translation.
+struct Out {
+    T type;
+    std::string text;
+    bool spaceBefore;
+};
+
+std::string QuoteName(std::string_view name) {
+    std::string out;
+    out.reserve(name.size() + 2);
+    out += '"';
+    for (const char c : name) {
+        out += c;
+        if (c == '"') out += '"';
+    }
+    out += '"';
+    return out;
+}
+
+bool IsOutWord(const Out& t, const char* word) { return t.type == T::Word && EqualsNoCase(t.text, word); }
+
+std::string Join(const std::vector<Out>& tokens) {
+    std::string sql;
+    for (const Out& t : tokens) {
+        if (!sql.empty()) {
+            const char last = sql.back();
+            const char next = t.text.empty() ? ' ' : t.text.front();
+            // Never glue tokens into a comment marker.
+            if (t.spaceBefore || (last == '-' && next == '-') || (last == '/' && next == '*')) sql += ' ';
+        }
+        sql += t.text;
+    }
+    return sql;
+}
+
+// Index of the ")" that closes the "(" at open, or tokens.size().
+std::size_t MatchingParen(const std::vector<Out>& tokens, std::size_t open) {
+    int depth = 0;
+    for (std::size_t i = open; i < tokens.size(); ++i) {
+        if (tokens[i].type == T::LParen) ++depth;
+        else if (tokens[i].type == T::RParen && --depth == 0) return i;
+    }
+    return tokens.size();
+}
+
+// SELECT [DISTINCT|ALL] TOP n ... -> SELECT [DISTINCT|ALL] ... LIMIT n
+void RewriteTop(std::vector<Out>& tokens, std::string_view shape) {
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        if (!IsOutWord(tokens[i], "SELECT")) continue;
+        std::size_t j = i + 1;
+        if (j < tokens.size() && (IsOutWord(tokens[j], "DISTINCT") || IsOutWord(tokens[j], "ALL"))) ++j;
+        if (j >= tokens.size() || !IsOutWord(tokens[j], "TOP")) continue;
+        if (j + 1 >= tokens.size() || tokens[j + 1].type != T::Number) Fail("TOP needs a whole number", shape);
+        const std::string count = tokens[j + 1].text;
+        if (count.find_first_of(".eE") != std::string::npos) Fail("TOP needs a whole number", shape);
+        if (j + 2 < tokens.size() && IsOutWord(tokens[j + 2], "PERCENT")) Fail("TOP n PERCENT is not supported", shape);
+        tokens.erase(tokens.begin() + static_cast<std::ptrdiff_t>(j), tokens.begin() + static_cast<std::ptrdiff_t>(j + 2));
+        int depth = 0;
+        std::size_t end = j;
+        for (; end < tokens.size(); ++end) {
+            if (tokens[end].type == T::LParen) ++depth;
+            else if (tokens[end].type == T::RParen) {
+                if (depth == 0) break;
+                --depth;
+            } else if (depth == 0 && IsOutWord(tokens[end], "UNION")) {
+                Fail("TOP inside a UNION is not supported", shape);
+            }
+        }
+        tokens.insert(tokens.begin() + static_cast<std::ptrdiff_t>(end),
+                      {Out{T::Word, "LIMIT", true}, Out{T::Number, count, true}});
+    }
+}
+
+bool IsAggregate(const Out& t) {
+    static const char* const names[] = {"COUNT", "MAX", "MIN", "SUM", "AVG", "TOTAL", "GROUP_CONCAT", "FIRST", "LAST"};
+    if (t.type != T::Word) return false;
+    for (const char* name : names)
+        if (EqualsNoCase(t.text, name)) return true;
+    return false;
+}
+
+// x = (SELECT col FROM ...) -> x = (SELECT ktweb_single_value(col) FROM ...): more than
+// one row fails the statement instead of comparing with whichever row comes first.
+void GuardSingleValueSubqueries(std::vector<Out>& tokens) {
+    for (std::size_t i = 0; i + 2 < tokens.size(); ++i) {
+        const Out& op = tokens[i];
+        if (op.type != T::Op) continue;
+        if (op.text != "=" && op.text != "<>" && op.text != "<" && op.text != ">" && op.text != "<=" &&
+            op.text != ">=" && op.text != "!=" && op.text != "==")
+            continue;
+        if (tokens[i + 1].type != T::LParen || !IsOutWord(tokens[i + 2], "SELECT")) continue;
+        const std::size_t close = MatchingParen(tokens, i + 1);
+        std::size_t listStart = i + 3;
+        if (listStart < close && (IsOutWord(tokens[listStart], "DISTINCT") || IsOutWord(tokens[listStart], "ALL")))
+            ++listStart;
+        std::size_t from = 0;
+        bool single = true;
+        int depth = 0;
+        for (std::size_t k = i + 3; k < close; ++k) {
+            const Out& t = tokens[k];
+            if (t.type == T::LParen) { ++depth; continue; }
+            if (t.type == T::RParen) { --depth; continue; }
+            if (depth != 0) continue;
+            if (IsOutWord(t, "LIMIT") || IsOutWord(t, "GROUP") || IsOutWord(t, "UNION")) { single = false; break; }
+            if (from == 0) {
+                if (IsOutWord(t, "FROM")) from = k;
+                else if (t.type == T::Comma || t.type == T::Star || IsAggregate(t)) { single = false; break; }
+            }
+        }
+        if (!single || from == 0 || from == listStart) continue;
+        tokens.insert(tokens.begin() + static_cast<std::ptrdiff_t>(from), Out{T::RParen, ")", false});
+        tokens.insert(tokens.begin() + static_cast<std::ptrdiff_t>(i + 3),
+                      {Out{T::Word, JetSqlTranslator::SingleValueFunction, true}, Out{T::LParen, "(", false}});
+        // A DISTINCT of the subquery now stands inside the aggregate call, where it still applies.
+        tokens[i + 5].spaceBefore = false;
+    }
+}
+
+} // namespace
+
+void JetSqlTranslator::Parameterize(std::string_view jetSql, Parameterized& out) {
+    thread_local std::vector<Token> tokens;
+    Lex(jetSql, tokens);
+    out.shape.clear();
+    out.literals.clear();
+    out.shape.reserve(jetSql.size());
+
+    out.kind = StatementKind::Definition;
+    for (const Token& t : tokens) {
+        if (t.type == T::Space) continue;
+        if (t.type == T::LParen || IsWord(t, "SELECT")) out.kind = StatementKind::Query;
+        else if (IsWord(t, "INSERT") || IsWord(t, "UPDATE") || IsWord(t, "DELETE")) out.kind = StatementKind::Change;
+        break;
+    }
+    const bool lift = out.kind != StatementKind::Definition;
+
+    int depth = 0;
+    int orderDepth = -1; // ORDER BY / GROUP BY numbers are column positions
+    bool afterTop = false;
+    bool pendingSpace = false;
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        const Token& t = tokens[i];
+        if (t.type == T::Space) {
+            pendingSpace = true;
+            continue;
+        }
+        if (t.type == T::Semicolon) {
+            for (std::size_t j = i + 1; j < tokens.size(); ++j)
+                if (tokens[j].type != T::Space && tokens[j].type != T::Semicolon)
+                    Fail("Only one statement may be run at a time", jetSql);
+            break;
+        }
+        if (t.type == T::Param) Fail("Parameter markers are not supported", jetSql);
+        if (pendingSpace && !out.shape.empty()) out.shape += ' ';
+        pendingSpace = false;
+        bool wasTop = false;
+        switch (t.type) {
+        case T::String:
+        case T::DQuoted:
+            if (lift) {
+                SqlLiteral& literal = out.literals.emplace_back();
+                literal.kind = SqlLiteral::Kind::Text;
+                if (t.text.find(t.text.front(), 1) == t.text.size() - 1)
+                    literal.text.assign(t.text.substr(1, t.text.size() - 2));
+                else
+                    literal.text = Unquote(t.text);
+                out.shape += '?';
+            } else {
+                out.shape += t.text;
+            }
+            break;
+        case T::Number:
+            if (lift && orderDepth < 0 && !afterTop) {
+                out.literals.push_back(NumberLiteral(t.text, jetSql));
+                out.shape += '?';
+            } else {
+                out.shape += t.text;
+            }
+            break;
+        case T::Date: {
+            const double value = ParseDateLiteral(t.text, jetSql);
+            if (lift) {
+                SqlLiteral& literal = out.literals.emplace_back();
+                literal.kind = SqlLiteral::Kind::Real;
+                literal.real = value;
+                out.shape += '?';
+            } else {
+                out.shape += fmt::format("{:.17g}", value);
+            }
+            break;
+        }
+        case T::Name:
+            out.shape += '[';
+            out.shape += t.text;
+            out.shape += ']';
+            break;
+        case T::Word:
+            out.shape += t.text;
+            if (IsWord(t, "TOP")) {
+                wasTop = true;
+            } else if (IsWord(t, "ORDER") || IsWord(t, "GROUP")) {
+                orderDepth = depth;
+            } else if (depth == orderDepth &&
+                       (IsWord(t, "HAVING") || IsWord(t, "UNION") || IsWord(t, "LIMIT") || IsWord(t, "OFFSET") ||
+                        IsWord(t, "SELECT") || IsWord(t, "WHERE") || IsWord(t, "FROM"))) {
+                orderDepth = -1;
+            }
+            break;
+        case T::LParen:
+            ++depth;
+            out.shape += t.text;
+            break;
+        case T::RParen:
+            --depth;
+            if (orderDepth > depth) orderDepth = -1;
+            out.shape += t.text;
+            break;
+        default:
+            out.shape += t.text;
+        }
+        afterTop = wasTop;
+    }
+}
+
+std::string JetSqlTranslator::Translate(std::string_view shape, StatementKind kind, const SqlSchemaLookup& schema,
+                                        bool forUpdate) {
+    std::vector<Token> all;
+    Lex(shape, all);
+    // Significant tokens, each remembering whether white space stood before it.
+    std::vector<Token> tokens;
+    std::vector<bool> spaced;
+    tokens.reserve(all.size());
+    bool space = false;
+    for (const Token& t : all) {
+        if (t.type == T::Space) {
+            space = true;
+            continue;
+        }
+        tokens.push_back(t);
+        spaced.push_back(space);
+        space = false;
+    }
+
+    std::vector<Out> out;
+    out.reserve(tokens.size() + 8);
+
+    if (kind == StatementKind::Definition) {
+        for (std::size_t i = 0; i < tokens.size(); ++i) {
+            const Token& t = tokens[i];
+            if (t.type == T::Name) out.push_back({T::Name, QuoteName(t.text), spaced[i]});
+            else out.push_back({t.type, std::string(t.text), spaced[i]});
+        }
+        return Join(out);
+    }
+
+    auto isName = [&](std::size_t i) {
+        if (i >= tokens.size()) return false;
+        const Token& t = tokens[i];
+        if (t.type == T::Name) return true;
+        if (t.type != T::Word || IsKeyword(t.text)) return false;
+        return !(i + 1 < tokens.size() && tokens[i + 1].type == T::LParen);
+    };
+
+    // The tables, views and aliases the statement reads or writes.
+    std::unordered_set<std::string> sources;
+    std::vector<std::string> views;
+    auto readSource = [&](std::size_t i) -> std::size_t {
+        if (!isName(i)) return i;
+        std::string_view name = tokens[i].text;
+        if (i + 2 < tokens.size() && tokens[i + 1].type == T::Dot && isName(i + 2)) {
+            i += 2; // schema-qualified
+            name = tokens[i].text;
+        }
+        sources.insert(Lower(name));
+        if (schema.IsView(name)) views.emplace_back(name);
+        ++i;
+        if (i < tokens.size() && IsWord(tokens[i], "AS")) ++i;
+        if (isName(i)) {
+            sources.insert(Lower(tokens[i].text));
+            ++i;
+        }
+        return i;
+    };
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        const Token& t = tokens[i];
+        if (IsWord(t, "FROM")) {
+            std::size_t j = readSource(i + 1);
+            while (j < tokens.size() && tokens[j].type == T::Comma) j = readSource(j + 1);
+        } else if (IsWord(t, "JOIN") || IsWord(t, "INTO") || (i == 0 && IsWord(t, "UPDATE"))) {
+            readSource(i + 1);
+        }
+    }
+    auto viewColumn = [&](std::string_view qualifier, std::string_view column) -> std::string {
+        if (views.empty() || sources.count(Lower(qualifier))) return {};
+        std::string dotted;
+        dotted.reserve(qualifier.size() + column.size() + 1);
+        dotted.append(qualifier).append(".").append(column);
+        for (const std::string& view : views)
+            if (schema.ViewHasColumn(view, dotted)) return dotted;
+        return {};
+    };
+
+    int parameter = 0;
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        const Token& t = tokens[i];
+        const bool sp = spaced[i];
+        switch (t.type) {
+        case T::Name:
+        case T::Word: {
+            if (t.type == T::Word && IsKeyword(t.text)) {
+                if (IsWord(t, "TRUE")) out.push_back({T::Number, "1", sp});
+                else if (IsWord(t, "FALSE")) out.push_back({T::Number, "0", sp});
+                else if (IsWord(t, "MOD")) out.push_back({T::Op, "%", sp});
+                else out.push_back({T::Word, std::string(t.text), sp});
+                if (IsWord(t, "DELETE") && i + 1 < tokens.size() && tokens[i + 1].type == T::Star) ++i;
+                if (IsWord(t, "COLLATE") && i + 1 < tokens.size() && tokens[i + 1].type == T::Word) {
+                    ++i;
+                    out.push_back({T::Word, std::string(tokens[i].text), true});
+                }
+                break;
+            }
+            if (t.type == T::Word && i + 1 < tokens.size() && tokens[i + 1].type == T::LParen) {
+                out.push_back({T::Word, std::string(t.text), sp}); // function call
+                break;
+            }
+            if (i + 2 < tokens.size() && tokens[i + 1].type == T::Dot &&
+                (tokens[i + 2].type == T::Star || isName(i + 2))) {
+                const Token& column = tokens[i + 2];
+                const std::string dotted = column.type == T::Star ? std::string() : viewColumn(t.text, column.text);
+                if (!dotted.empty()) {
+                    out.push_back({T::Name, QuoteName(dotted), sp});
+                } else {
+                    out.push_back({T::Name, QuoteName(t.text), sp});
+                    out.push_back({T::Dot, ".", false});
+                    out.push_back({column.type == T::Star ? T::Star : T::Name,
+                                   column.type == T::Star ? std::string("*") : QuoteName(column.text), false});
+                }
+                i += 2;
+                break;
+            }
+            out.push_back({T::Name, QuoteName(t.text), sp});
+            break;
+        }
+        case T::Param:
+            out.push_back({T::Param, "?" + std::to_string(++parameter), sp});
+            break;
+        case T::Op:
+            if (t.text == "&") Fail("The & operator is not supported; concatenate in the caller", shape);
+            out.push_back({T::Op, std::string(t.text), sp});
+            break;
+        default:
+            out.push_back({t.type, std::string(t.text), sp});
+        }
+    }
+
+    RewriteTop(out, shape);
+    GuardSingleValueSubqueries(out);
+
+    if (forUpdate) {
+        std::size_t at = 0;
+        while (at < out.size() && !IsOutWord(out[at], "SELECT")) ++at;
+        if (at == out.size()) Fail("A record set for update needs a SELECT statement or a table name", shape);
+        ++at;
+        if (at < out.size() && (IsOutWord(out[at], "DISTINCT") || IsOutWord(out[at], "ALL"))) ++at;
+        out.insert(out.begin() + static_cast<std::ptrdiff_t>(at),
+                   {Out{T::Word, "_rowid_", true}, Out{T::Word, "AS", true},
+                    Out{T::Name, QuoteName(RowIdColumn), true}, Out{T::Comma, ",", false}});
+    }
+    return Join(out);
+}
+
+} // namespace Kavo::Data

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "Framework/Export.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Kavo::Data {
+
+// A constant lifted out of a statement; it is bound as a parameter, so statements that
+// differ only in their constants share one prepared statement.
+struct SqlLiteral {
+    enum class Kind { Integer, Real, Text };
+    Kind kind = Kind::Integer;
+    long long integer = 0;
+    double real = 0.0;
+    std::string text;
+};
+
+// What translation needs to know of the database: the views and their column names
+// (views expose dotted names such as "PageItem.ID").
+class SqlSchemaLookup {
+public:
+    virtual bool IsView(std::string_view name) const = 0;
+    virtual bool ViewHasColumn(std::string_view view, std::string_view column) const = 0;
+
+protected:
+    ~SqlSchemaLookup() = default;
+};
+
+// Turns statements of the Jet dialect, as the object model writes them, into SQLite
+// statements with the same meaning:
+// - [bracketed] names and bare column names become quoted identifiers, so reserved
+//   words of either engine can be column names;
+// - 'text' and "text" are text constants, #m/d/Y H:M:S# a date (an OLE date number),
+//   TRUE and FALSE are 1 and 0 (yes/no columns hold 1 and 0);
+// - SELECT TOP n becomes LIMIT n at the end of that SELECT (rows tied with the n-th
+//   are not added, as Jet would: callers read the first rows only);
+// - a qualified name such as [PageItem].[ID] or Article.ID that names no table of the
+//   statement but a column of a view in it becomes that view column ("PageItem.ID");
+// - a subquery compared as one value (x = (SELECT ...)) must yield at most one row,
+//   else the statement fails, as on Jet, instead of comparing with an arbitrary row;
+// - DELETE * FROM t is DELETE FROM t; a MOD b is a % b.
+// Jet's & concatenation, TOP n PERCENT, a TOP inside UNION, parameter markers and a
+// second statement after ";" are refused with a DatabaseException rather than run
+// with another meaning. Stateless; safe from any thread.
+class KTWEB_API JetSqlTranslator {
+public:
+    enum class StatementKind {
+        Query,     // SELECT
+        Change,    // INSERT, UPDATE, DELETE
+        Definition // anything else (CREATE, DROP, PRAGMA...): translated, never parameterised
+    };
+
+    struct Parameterized {
+        std::string shape;                // the statement with every constant replaced by "?"
+        std::vector<SqlLiteral> literals; // the constants in order
+        StatementKind kind = StatementKind::Query;
+    };
+
+    // Splits a statement into its shape and its constants. Numbers after TOP and in
+    // ORDER BY / GROUP BY (column positions) stay in the shape. Raises DatabaseException
+    // for text that cannot be read (unterminated literal or name, bad date literal,
+    // a second statement, a "?" marker).
+    static void Parameterize(std::string_view jetSql, Parameterized& out);
+
+    // The SQLite text of a shape; its "?" become ?1, ?2, ... in order. With forUpdate
+    // the row id is selected first, as the column "ktweb_rowid".
+    static std::string Translate(std::string_view shape, StatementKind kind, const SqlSchemaLookup& schema,
+                                 bool forUpdate = false);
+
+    // Name of the aggregate that guards one-value subqueries (registered per connection).
+    static constexpr const char* SingleValueFunction = "ktweb_single_value";
+    // Name of the hidden row-id column of record sets opened for update.
+    static constexpr const char* RowIdColumn = "ktweb_rowid";
+};
+
+} // namespace Kavo::Data

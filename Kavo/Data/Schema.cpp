@@ -1,0 +1,505 @@
+#include "Kavo/Data/Schema.h"
+
+#include "Framework/COleDateTime.h"
+#include "Kavo/Data/DataInternals.h"
+#include "Kavo/Data/DatabaseException.h"
+
+#include <fmt/format.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace Kavo::Data {
+namespace {
+
+// Column types as the original Jet tables had them. Text sizes follow what the object
+// model stores: 50 characters for keys and short names (the Jet default), 255 for
+// display names, file names, paths and URLs (the Jet maximum), and long text (memo)
+// without limit for XML documents, values and descriptions.
+enum class Type {
+    AutoNumber, // INTEGER PRIMARY KEY AUTOINCREMENT: never reused after a delete
+    Key,        // INTEGER PRIMARY KEY given by the caller (the ID of a joined row)
+    Long,       // 32-bit whole number
+    YesNo,      // 1 or 0
+    Date,       // OLE automation date (days since 1899-12-30) as REAL
+    Text,       // TEXT(size), the size enforced
+    Memo        // long text without limit
+};
+
+enum class Case { Ignore, Exact };
+
+struct Column {
+    const char* name;
+    Type type;
+    int size = 0;
+    bool notNull = false;
+    Case textCase = Case::Ignore;
+};
+
+struct Index {
+    const char* name;
+    std::vector<const char*> columns;
+    bool unique = false;
+};
+
+struct Table {
+    const char* name;
+    std::vector<Column> columns;
+    std::vector<Index> indexes;
+};
+
+struct View {
+    const char* name;
+    std::function<std::string(const std::vector<Table>&)> select;
+};
+
+struct DatabaseSchema {
+    Schema::DatabaseKind kind;
+    std::int32_t applicationId;
+    std::vector<Table> tables;
+    std::vector<View> views;
+};
+
+constexpr int kKey = 50;    // keys and short names
+constexpr int kName = 255;  // display names, file names, paths, URLs
+
+Column Auto(const char* name) { return {name, Type::AutoNumber, 0, true}; }
+Column Key(const char* name) { return {name, Type::Key, 0, true}; }
+Column Long(const char* name, bool notNull = false) { return {name, Type::Long, 0, notNull}; }
+Column YesNo(const char* name) { return {name, Type::YesNo}; }
+Column Date(const char* name) { return {name, Type::Date}; }
+Column Text(const char* name, int size, bool notNull = false, Case textCase = Case::Ignore) {
+    return {name, Type::Text, size, notNull, textCase};
+}
+Column Memo(const char* name) { return {name, Type::Memo}; }
+
+std::string Q(std::string_view name) {
+    std::string out = "\"";
+    for (const char c : name) {
+        out += c;
+        if (c == '"') out += '"';
+    }
+    return out + "\"";
+}
+
+const Table& FindDeclared(const std::vector<Table>& tables, const char* name) {
+    for (const Table& t : tables)
+        if (std::string_view(t.name) == name) return t;
+    throw DatabaseException(CString(fmt::format("Schema declares no table '{}'", name)));
+}
+
+// "T.c AS c" for every column of a table, renaming those given.
+std::string SelectList(const Table& table, const std::vector<std::pair<const char*, const char*>>& renamed) {
+    std::string list;
+    for (const Column& column : table.columns) {
+        const char* alias = column.name;
+        for (const auto& [from, to] : renamed)
+            if (std::string_view(from) == column.name) alias = to;
+        if (!list.empty()) list += ", ";
+        list += Q(table.name) + "." + Q(column.name) + " AS " + Q(alias);
+    }
+    return list;
+}
+
+// A page item with its article or database row. Columns both content tables share are
+// qualified ("Article.FieldValues"); "ID" and "PageItem.ID" are the page item's.
+std::string PageItemViewSelect(const std::vector<Table>& tables) {
+    const Table& item = FindDeclared(tables, "PageItem");
+    const Table& article = FindDeclared(tables, "Article");
+    const Table& database = FindDeclared(tables, "Database");
+    return "SELECT \"PageItem\".\"ID\" AS \"ID\", " + SelectList(item, {{"ID", "PageItem.ID"}}) + ", " +
+           SelectList(article, {{"ID", "Article.ID"}, {"FieldValues", "Article.FieldValues"}, {"Index", "Article.Index"}}) +
+           ", " +
+           SelectList(database,
+                      {{"ID", "Database.ID"}, {"FieldValues", "Database.FieldValues"}, {"Index", "Database.Index"}}) +
+           " FROM \"PageItem\" LEFT JOIN \"Article\" ON \"Article\".\"ID\" = \"PageItem\".\"ID\""
+           " LEFT JOIN \"Database\" ON \"Database\".\"ID\" = \"PageItem\".\"ID\"";
+}
+
+// A form asset: its Asset row and its Form row; the two ids as "Asset.ID" and "Form.ID".
+std::string AssetFormViewSelect(const std::vector<Table>& tables) {
+    const Table& asset = FindDeclared(tables, "Asset");
+    const Table& form = FindDeclared(tables, "Form");
+    return "SELECT " + SelectList(asset, {{"ID", "Asset.ID"}}) + ", " + SelectList(form, {{"ID", "Form.ID"}}) +
+           " FROM \"Asset\" INNER JOIN \"Form\" ON \"Form\".\"ID\" = \"Asset\".\"ID\"";
+}
+
+Table SettingsTable() {
+    return {"Settings", {Text("Name", kName, true), Memo("Value")}, {{"Settings_Name", {"Name"}, true}}};
+}
+
+const DatabaseSchema& WebSchema() {
+    static const DatabaseSchema schema{
+        Schema::DatabaseKind::Web,
+        Schema::WebApplicationId,
+        {
+            {"Page",
+             {Auto("ID"), Long("ParentPageID"), Long("ProjectFolderID"), Long("Type"), Long("BuildState"),
+              Long("WorkflowState"), Long("Position"), Text("ObjectID", kKey), Date("DateCreated"), Date("DateChanged"),
+              Text("Creator", kKey), Text("LastEditor", kKey), Text("CurrentEditor", kKey), YesNo("Active"),
+              Date("ActiveBegin"), Date("ActiveEnd"), YesNo("Visible"), Text("Name", kName), Text("Title", kName),
+              Memo("Description"), Text("FileName", kName), Text("FileType", kKey), Text("Folder", kName),
+              Text("RootFolder", kName), Text("TargetUrl", kName), Text("TargetTarget", kKey),
+              Text("Template", kName), Text("Image", kName), Text("ImageOpen", kName), Text("ImageActive", kName),
+              Text("ImageHover", kName), YesNo("AlwaysBuild"), Memo("Settings")},
+             {{"Page_ObjectID", {"ObjectID"}},
+              {"Page_Parent", {"ParentPageID", "Position"}},
+              {"Page_ProjectFolder", {"ProjectFolderID"}},
+              {"Page_FileName", {"FileName"}}}},
+            {"PageItem",
+             {Auto("ID"), Long("PageID"), Text("Area", kKey), Long("WorkflowState"), Long("Position"),
+              Text("Name", kName), Text("ObjectID", kKey), Date("DateCreated"), Date("DateChanged"),
+              Text("Creator", kKey), Text("LastEditor", kKey), Text("CurrentEditor", kKey), YesNo("Active"),
+              YesNo("DontCache"), YesNo("AlwaysBuild"), Date("ActiveBegin"), Date("ActiveEnd"), YesNo("AutoImport"),
+              Memo("ImportExportValues")},
+             {{"PageItem_Page", {"PageID", "Area", "Position"}}, {"PageItem_ObjectID", {"ObjectID"}}}},
+            {"Article",
+             {Key("ID"), Text("ArticleStyle", kKey), Text("ItemTemplate", kKey), Memo("FieldValues"),
+              Memo("Meta_Info"), Memo("Excerpt"), Memo("Index")},
+             {{"Article_ArticleStyle", {"ArticleStyle"}}, {"Article_MetaInfo", {"Meta_Info"}}}},
+            {"Database",
+             {Key("ID"), Text("DatabaseStyle", kKey), Memo("FieldValues"), Memo("Index")},
+             {{"Database_DatabaseStyle", {"DatabaseStyle"}}}},
+            {"ArticleStyle",
+             {Text("Name", kKey, true), Long("Type"), YesNo("IsUserSelectable"), Memo("FieldDefs"),
+              Long("OrderPosition")},
+             {{"ArticleStyle_Name", {"Name"}, true}}},
+            {"DatabaseStyle",
+             {Text("Name", kKey, true), YesNo("IsUserSelectable"), Memo("FieldDefs"), Text("SortBy", kKey),
+              YesNo("SortDescending")},
+             {{"DatabaseStyle_Name", {"Name"}, true}}},
+            {"Asset",
+             {Auto("ID"), Long("Type"), Text("Name", kName), Memo("Description"), Text("ObjectID", kKey),
+              Long("CategoryID"), Memo("Value"), Text("Value2", kName), Memo("Settings"),
+              Text("SourceFolderRelative", kName), YesNo("IsDynamicallyLinked"), Text("SourceFolderAbsolute", kName)},
+             {{"Asset_ObjectID", {"ObjectID"}},
+              {"Asset_TypeCategory", {"Type", "CategoryID"}},
+              {"Asset_Value", {"Value"}}}},
+            // Category names compare case-sensitively in lookups by name.
+            {"AssetCategory",
+             {Auto("ID"), Text("Name", kKey, false, Case::Exact), Long("Type")},
+             {{"AssetCategory_Name", {"Name", "Type"}}}},
+            {"Form",
+             {Key("ID"), Text("ActionUrl", kName), Text("SuccessUrl", kName), Text("ErrorUrl", kName),
+              Text("SuccessUrlTarget", kKey), Text("ErrorUrlTarget", kKey), Text("EMail", kName),
+              Text("Subject", kName), Text("GridTemplate", kKey), Memo("FieldValues")},
+             {}},
+            {"Attribute",
+             {Auto("ID"), Long("ArticleID"), Long("PageID"), Text("Name", kName), Memo("Value"), YesNo("Entail")},
+             {{"Attribute_Page", {"PageID", "Name"}},
+              {"Attribute_Article", {"ArticleID"}},
+              {"Attribute_Name", {"Name"}}}},
+            {"User",
+             {Text("Name", kKey, true), YesNo("Active"), YesNo("Administrator"), YesNo("Webmaster"),
+              YesNo("EditorInChief"), YesNo("Editor"), Text("Password", kName)},
+             {{"User_Name", {"Name"}, true}}},
+            {"Permission",
+             {Text("UserName", kKey, true), Long("PageID", true), YesNo("EditPage"), YesNo("EditPageItems"),
+              YesNo("Entail")},
+             {{"Permission_Key", {"UserName", "PageID"}, true}, {"Permission_Page", {"PageID"}}}},
+            {"Publishing",
+             {Auto("ID"), Text("Template", kName), Long("Type"), Date("Date"), YesNo("Delete"), YesNo("Local"),
+              Text("Object", kName), Text("Path", kName)},
+             {{"Publishing_Path", {"Path", "Template"}}, {"Publishing_Object", {"Object"}}}},
+            {"FileChange",
+             {Text("FilePath", kName, true), Text("Unique", kName), Date("FileDate")},
+             {{"FileChange_Key", {"FilePath", "Unique"}, true}, {"FileChange_Unique", {"Unique"}}}},
+            {"BackpackInfo",
+             {Long("RefID", true), Long("RefType", true), Text("Name", kName, true), Memo("Value")},
+             {{"BackpackInfo_Key", {"RefID", "RefType", "Name"}, true}, {"BackpackInfo_Name", {"RefType", "Name"}}}},
+            SettingsTable(),
+        },
+        {{"PageItemView", PageItemViewSelect}, {"AssetFormView", AssetFormViewSelect}}};
+    return schema;
+}
+
+const DatabaseSchema& TemplateSchema() {
+    static const DatabaseSchema schema{
+        Schema::DatabaseKind::Template,
+        Schema::TemplateApplicationId,
+        {
+            {"GridTemplate",
+             {Text("Name", kKey, true), Text("Type", kKey, true), Memo("Description"), Memo("Start"), Memo("End"),
+              Memo("Row1Start"), Memo("Row1End"), Memo("RowSeparator"), Memo("Row2Start"), Memo("Row2End"),
+              Memo("ColumnStart"), Memo("ColumnEnd"), Memo("ColumnSeparator"), Memo("Empty")},
+             {{"GridTemplate_Key", {"Name", "Type"}, true}, {"GridTemplate_Type", {"Type"}}}},
+            {"ItemTemplate",
+             {Text("Name", kKey, true), Memo("Description"), Text("Type", kKey), Text("ArticleStyle", kKey),
+              Memo("Text"), Memo("Empty")},
+             {{"ItemTemplate_Key", {"Name", "Type", "ArticleStyle"}, true},
+              {"ItemTemplate_ArticleStyle", {"ArticleStyle"}},
+              {"ItemTemplate_Type", {"Type"}}}},
+            {"TagTemplate",
+             {Text("Name", kKey, true), Text("Type", kKey), Memo("StartTag"), Memo("EndTag")},
+             {{"TagTemplate_Name", {"Name"}, true}, {"TagTemplate_Type", {"Type"}}}},
+            {"TextTemplate",
+             {Text("Name", kKey, true), Text("Type", kKey), Memo("Value")},
+             {{"TextTemplate_Name", {"Name"}, true}, {"TextTemplate_Type", {"Type"}}}},
+            SettingsTable(),
+        },
+        {}};
+    return schema;
+}
+
+const DatabaseSchema& SchemaOf(Schema::DatabaseKind kind) {
+    return kind == Schema::DatabaseKind::Web ? WebSchema() : TemplateSchema();
+}
+
+// The column definition; checks that need a fresh table (NOT NULL, keys) only when creating it.
+std::string ColumnSql(const Table& table, const Column& column, bool inCreateTable) {
+    std::string sql = Q(column.name) + " ";
+    switch (column.type) {
+    case Type::AutoNumber: return sql + "INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL";
+    case Type::Key: return sql + "INTEGER PRIMARY KEY NOT NULL";
+    case Type::Long: sql += "INTEGER"; break;
+    case Type::YesNo: sql += "BOOLEAN"; break;
+    case Type::Date: sql += "DATETIME"; break;
+    case Type::Text: sql += fmt::format("TEXT({})", column.size); break;
+    case Type::Memo: sql += "LONGTEXT"; break;
+    }
+    if ((column.type == Type::Text || column.type == Type::Memo))
+        sql += column.textCase == Case::Ignore ? " COLLATE NOCASE" : " COLLATE BINARY";
+    if (column.notNull && inCreateTable) sql += " NOT NULL";
+    if (column.type == Type::Text)
+        sql += fmt::format(" CONSTRAINT {} CHECK (length({}) <= {})",
+                           Q(fmt::format("{}.{}: text longer than {} characters", table.name, column.name, column.size)),
+                           Q(column.name), column.size);
+    return sql;
+}
+
+std::string CreateTableSql(const Table& table) {
+    std::string sql = "CREATE TABLE " + Q(table.name) + " (";
+    for (std::size_t i = 0; i < table.columns.size(); ++i) {
+        if (i) sql += ", ";
+        sql += ColumnSql(table, table.columns[i], true);
+    }
+    return sql + ")";
+}
+
+std::string CreateIndexSql(const Table& table, const Index& index, bool unique) {
+    std::string sql = std::string("CREATE ") + (unique ? "UNIQUE " : "") + "INDEX IF NOT EXISTS " + Q(index.name) +
+                      " ON " + Q(table.name) + " (";
+    for (std::size_t i = 0; i < index.columns.size(); ++i) {
+        if (i) sql += ", ";
+        sql += Q(index.columns[i]);
+    }
+    return sql + ")";
+}
+
+std::string CreateViewSql(const DatabaseSchema& schema, const View& view) {
+    return "CREATE VIEW " + Q(view.name) + " AS " + view.select(schema.tables);
+}
+
+void Exec(sqlite3* db, const std::string& sql) {
+    char* error = nullptr;
+    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+        CString message(error ? error : sqlite3_errmsg(db));
+        sqlite3_free(error);
+        throw DatabaseException(message, CString(sql), sqlite3_extended_errcode(db));
+    }
+}
+
+std::int64_t QueryInt(sqlite3* db, const std::string& sql) {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK)
+        throw DatabaseException(CString(sqlite3_errmsg(db)), CString(sql), sqlite3_extended_errcode(db));
+    std::int64_t value = 0;
+    const int rc = sqlite3_step(stmt);
+    if (rc == SQLITE_ROW) value = sqlite3_column_int64(stmt, 0);
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        throw DatabaseException(CString(sqlite3_errmsg(db)), CString(sql), sqlite3_extended_errcode(db));
+    return value;
+}
+
+bool TableExists(sqlite3* db, const char* name) {
+    return QueryInt(db, "SELECT count(*) FROM sqlite_schema WHERE type='table' AND name=" + Q(name) +
+                            " COLLATE NOCASE") > 0;
+}
+
+// Indexes and views as declared; views are made anew so they list every column.
+void CreateIndexesAndViews(sqlite3* db, const DatabaseSchema& schema) {
+    for (const Table& table : schema.tables) {
+        for (const Index& index : table.indexes) {
+            if (!index.unique) {
+                Exec(db, CreateIndexSql(table, index, false));
+                continue;
+            }
+            // Rows carried over from an older file may break a uniqueness the object
+            // model keeps itself; the lookup index is what matters then.
+            if (sqlite3_exec(db, CreateIndexSql(table, index, true).c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+                Exec(db, CreateIndexSql(table, index, false));
+        }
+    }
+    for (const View& view : schema.views) {
+        Exec(db, "DROP VIEW IF EXISTS " + Q(view.name));
+        Exec(db, CreateViewSql(schema, view));
+    }
+}
+
+void MarkVersion(sqlite3* db, const DatabaseSchema& schema) {
+    Exec(db, fmt::format("PRAGMA application_id = {}", schema.applicationId));
+    Exec(db, fmt::format("PRAGMA user_version = {}", Schema::CurrentVersion));
+}
+
+// --- upgrade steps ---------------------------------------------------------------
+
+// Version 0 -> 1: a file whose tables were made elsewhere (for example copied out of
+// a database of the original engine) becomes a project database: missing tables and
+// columns are added, yes/no values (-1 for true) become 1/0 and dates kept as text
+// become OLE date numbers.
+void AdoptTables(sqlite3* db, const DatabaseSchema& schema) {
+    for (const Table& table : schema.tables) {
+        if (!TableExists(db, table.name)) {
+            Exec(db, CreateTableSql(table));
+            continue;
+        }
+        for (const Column& column : table.columns) {
+            const bool present =
+                QueryInt(db, "SELECT count(*) FROM pragma_table_info(" + Q(table.name) + ") WHERE name = " +
+                                 Q(column.name) + " COLLATE NOCASE") > 0;
+            if (!present) {
+                if (column.type == Type::AutoNumber || column.type == Type::Key)
+                    throw DatabaseException(CString(fmt::format(
+                        "The table '{}' lacks its key column '{}' and cannot be upgraded", table.name, column.name)));
+                Exec(db, "ALTER TABLE " + Q(table.name) + " ADD COLUMN " + ColumnSql(table, column, false));
+                continue;
+            }
+            const std::string t = Q(table.name), c = Q(column.name);
+            if (column.type == Type::YesNo) {
+                Exec(db, "UPDATE " + t + " SET " + c + " = CASE WHEN lower(" + c +
+                             ") IN ('true','yes','on') THEN 1 WHEN lower(" + c +
+                             ") IN ('false','no','off','') THEN 0 ELSE (" + c + " <> 0) END WHERE " + c +
+                             " IS NOT NULL AND " + c + " NOT IN (0, 1)");
+            } else if (column.type == Type::Date) {
+                const std::string select = "SELECT _rowid_, " + c + " FROM " + t + " WHERE typeof(" + c + ") = 'text'";
+                sqlite3_stmt* read = nullptr;
+                if (sqlite3_prepare_v2(db, select.c_str(), -1, &read, nullptr) != SQLITE_OK)
+                    throw DatabaseException(CString(sqlite3_errmsg(db)), CString(select), 0);
+                std::vector<std::pair<sqlite3_int64, std::string>> texts;
+                while (sqlite3_step(read) == SQLITE_ROW)
+                    texts.emplace_back(sqlite3_column_int64(read, 0),
+                                       reinterpret_cast<const char*>(sqlite3_column_text(read, 1)));
+                sqlite3_finalize(read);
+                for (const auto& [rowid, text] : texts) {
+                    COleDateTime date;
+                    const bool parsed = date.ParseDateTime(text.c_str()) && date.IsValid();
+                    const std::string value = parsed ? fmt::format("{:.17g}", date.GetOleDate()) : "NULL";
+                    Exec(db, "UPDATE " + t + " SET " + c + " = " + value + " WHERE _rowid_ = " + std::to_string(rowid));
+                }
+            }
+        }
+    }
+}
+
+struct UpgradeStep {
+    int toVersion;
+    const char* description;
+    void (*apply)(sqlite3*, const DatabaseSchema&);
+};
+
+const std::vector<UpgradeStep>& Steps() {
+    static const std::vector<UpgradeStep> steps = {
+        {1, "tables made elsewhere adopted: missing tables and columns added, yes/no values made 1/0, text dates "
+            "made OLE dates",
+         AdoptTables},
+    };
+    return steps;
+}
+
+// Which schema an unmarked file follows, judged by its tables; nullptr for a database
+// that is no project database (it is left alone).
+const DatabaseSchema* GuessSchema(sqlite3* db) {
+    if (TableExists(db, "Page") && TableExists(db, "PageItem")) return &WebSchema();
+    if (TableExists(db, "GridTemplate") || TableExists(db, "ItemTemplate") || TableExists(db, "TagTemplate") ||
+        TableExists(db, "TextTemplate"))
+        return &TemplateSchema();
+    return nullptr;
+}
+
+} // namespace
+
+namespace Detail {
+
+void UpgradeSchema(ConnectionState& state) {
+    sqlite3* db = state.Db();
+    const auto applicationId = static_cast<std::int32_t>(QueryInt(db, "PRAGMA application_id"));
+    const auto version = static_cast<int>(QueryInt(db, "PRAGMA user_version"));
+    const DatabaseSchema* schema = nullptr;
+    if (applicationId == Schema::WebApplicationId) schema = &WebSchema();
+    else if (applicationId == Schema::TemplateApplicationId) schema = &TemplateSchema();
+    else if (applicationId == 0 && version == 0) schema = GuessSchema(db);
+    if (!schema || version == Schema::CurrentVersion) return;
+    if (version > Schema::CurrentVersion)
+        throw DatabaseException(CString(fmt::format(
+            "'{}' has schema version {}, made by a newer version of this library (this one reads up to version {})",
+            state.File(), version, Schema::CurrentVersion)));
+    if (sqlite3_db_readonly(db, "main") == 1)
+        throw DatabaseException(CString(fmt::format(
+            "'{}' has schema version {} and must be upgraded to version {}, but it is open read-only", state.File(),
+            version, Schema::CurrentVersion)));
+
+    state.Exec("BEGIN IMMEDIATE");
+    try {
+        for (const UpgradeStep& step : Steps())
+            if (step.toVersion > version) step.apply(db, *schema);
+        CreateIndexesAndViews(db, *schema);
+        MarkVersion(db, *schema);
+        state.Exec("COMMIT");
+    } catch (const DatabaseException& e) {
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw DatabaseException(CString(fmt::format("Upgrading '{}' from schema version {} failed: {}", state.File(),
+                                                    version, e.GetMessage().view())));
+    }
+    state.SchemaChanged();
+}
+
+} // namespace Detail
+
+void Schema::CreateDatabase(const CString& file, DatabaseKind kind) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (fs::exists(file.str(), ec))
+        throw DatabaseException(CString(fmt::format("Cannot create the database '{}': the file exists", file.view())));
+    const DatabaseSchema& schema = SchemaOf(kind);
+    sqlite3* db = nullptr;
+    try {
+        db = Detail::OpenHandle(file.str(), true, false, 5000);
+        Exec(db, "BEGIN IMMEDIATE");
+        for (const Table& table : schema.tables) Exec(db, CreateTableSql(table));
+        CreateIndexesAndViews(db, schema);
+        MarkVersion(db, schema);
+        Exec(db, "COMMIT");
+        sqlite3_close_v2(db);
+    } catch (const DatabaseException& e) {
+        if (db) sqlite3_close_v2(db);
+        for (const char* suffix : {"", "-wal", "-shm", "-journal"}) fs::remove(file.str() + suffix, ec);
+        throw DatabaseException(
+            CString(fmt::format("Cannot create the database '{}': {}", file.view(), e.GetMessage().view())));
+    }
+}
+
+std::vector<CString> Schema::GetCreateStatements(DatabaseKind kind) {
+    const DatabaseSchema& schema = SchemaOf(kind);
+    std::vector<CString> statements;
+    for (const Table& table : schema.tables) statements.emplace_back(CreateTableSql(table));
+    for (const Table& table : schema.tables)
+        for (const Index& index : table.indexes) statements.emplace_back(CreateIndexSql(table, index, index.unique));
+    for (const View& view : schema.views) statements.emplace_back(CreateViewSql(schema, view));
+    return statements;
+}
+
+std::vector<CString> Schema::GetTableNames(DatabaseKind kind) {
+    std::vector<CString> names;
+    for (const Table& table : SchemaOf(kind).tables) names.emplace_back(table.name);
+    return names;
+}
+
+std::vector<CString> Schema::UpgradeSteps() {
+    std::vector<CString> lines;
+    for (const UpgradeStep& step : Steps()) lines.emplace_back(fmt::format("{}: {}", step.toVersion, step.description));
+    return lines;
+}
+
+} // namespace Kavo::Data

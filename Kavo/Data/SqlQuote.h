@@ -1,0 +1,70 @@
+#pragma once
+
+#include "Framework/COleDateTime.h"
+#include "Framework/CString.h"
+#include "Framework/Export.h"
+
+#include <fmt/printf.h>
+
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+// The one way text values get into SQL. A value between single quotes has its quotes
+// doubled, so a value can never end its literal early and change the statement. Pieces
+// of SQL (conditions, clauses) travel as Sql::Fragment, a type of their own, so a value
+// cannot be passed where SQL text is expected by mistake: Sql::Format quotes every
+// text argument and puts only fragments in as they stand.
+namespace Kavo::Data::Sql {
+
+// The text with every "'" doubled, for use between single quotes: O'Hara -> O''Hara.
+KTWEB_API CString Quote(std::string_view text);
+
+// A piece of SQL text that goes into a statement unchanged. Build it from literal SQL
+// or with Fragment::Format (which quotes its text arguments), never from a value.
+class Fragment {
+public:
+    Fragment() = default;
+    explicit Fragment(const char* sql) : m_sql(sql) {}
+    explicit Fragment(const CString& sql) : m_sql(sql) {}
+
+    template <typename... Args> static Fragment Format(const char* format, const Args&... args);
+
+    const CString& GetText() const { return m_sql; }
+    bool IsEmpty() const { return m_sql.IsEmpty(); }
+
+    Fragment& operator+=(const Fragment& other) { m_sql += other.m_sql; return *this; }
+    friend Fragment operator+(Fragment a, const Fragment& b) { a += b; return a; }
+
+private:
+    CString m_sql;
+};
+
+// The Jet date literal "#m/d/Y H:M:S#" of a date; empty for a null date.
+KTWEB_API Fragment DateLiteral(const COleDateTime& date);
+
+namespace Detail {
+inline std::string Arg(const CString& value) { return Quote(value.view()).str(); }
+inline std::string Arg(const char* value) { return Quote(value ? value : "").str(); }
+inline std::string Arg(const std::string& value) { return Quote(value).str(); }
+inline std::string Arg(std::string_view value) { return Quote(value).str(); }
+inline std::string_view Arg(const Fragment& fragment) { return fragment.GetText().view(); }
+template <typename T>
+    requires std::is_arithmetic_v<T>
+T Arg(T value) { return value; }
+template <typename T>
+    requires std::is_enum_v<T>
+long long Arg(T value) { return static_cast<long long>(value); }
+} // namespace Detail
+
+// printf-style statement text. Texts are quoted (the format supplies the surrounding
+// quotes: "[Name]='%s'"), fragments go in as they stand, numbers as numbers.
+template <typename... Args> CString Format(const char* format, const Args&... args) {
+    return CString(fmt::sprintf(format, Detail::Arg(args)...));
+}
+
+template <typename... Args> Fragment Fragment::Format(const char* format, const Args&... args) {
+    return Fragment(Sql::Format(format, args...));
+}
+
+} // namespace Kavo::Data::Sql
