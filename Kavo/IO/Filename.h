@@ -33,7 +33,9 @@ public:
     Filename(const char* path);
     Filename(const CString& path);
 
-    // Text
+    // Text. Both conversions exist, so a Filename passes where a const char* or a CString
+    // is wanted. Where CString itself offers both (assignment, +=, construction as in
+    // "CString s(f)"), the call is ambiguous: write GetPath() there.
     const CString& GetPath() const { return m_path; }
     const char* GetString() const { return m_path.GetString(); }
     operator const char*() const { return m_path.GetString(); }
@@ -94,6 +96,14 @@ public:
     // This path made absolute against the folder base and unwound; an absolute path is
     // only unwound, an empty one gives base. A relative base gives a relative result.
     Filename GetAbsolutePath(const Filename& base) const;
+
+    // The text with more text appended, then normalised as on input; so folder + "\\media"
+    // gives "folder/media" whether or not folder ends with a separator, and
+    // GetDriveAndDirAndName() + ".gif" changes an extension. Combine joins a relative part.
+    friend Filename operator+(const Filename& path, const char* text) { return Filename(path.m_path + text); }
+    friend Filename operator+(const Filename& path, const CString& text) { return Filename(path.m_path + text); }
+    Filename& operator+=(const char* text) { return *this = *this + text; }
+    Filename& operator+=(const CString& text) { return *this = *this + text; }
 
     // This path followed by one separator and part. part is always appended as a relative
     // part, also when it starts with a separator (stored relative folders often do).

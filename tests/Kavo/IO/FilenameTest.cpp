@@ -213,6 +213,15 @@ TEST(FilenameTest, TextConversionsComparisonAndFormatting) {
     EXPECT_TRUE(f != "/site/web/Index.html");
     EXPECT_TRUE(Filename("/a") < Filename("/b"));
 
+    // Appending text normalises like the constructor does.
+    EXPECT_EQ(Filename("/p/") + "\\media", "/p/media");
+    EXPECT_EQ(Filename("/p") + CString("\\media\\"), "/p/media/");
+    EXPECT_EQ(f.GetDriveAndDirAndName() + ".gif", "/site/web/index.gif");
+    Filename grown("/p");
+    grown += "/web";
+    grown += CString("\\web.mdb");
+    EXPECT_EQ(grown, "/p/web/web.mdb");
+
     CString text;
     text.Format("[%s]", f);
     EXPECT_EQ(text, "[/site/web/index.html]");
