@@ -1,0 +1,92 @@
+#include "Kavo/Configuration/ConfigurationSettings.h"
+#include "Kavo/Security/Cryptography/Simple.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+using Kavo::Security::Cryptography::CryptographyException;
+using Kavo::Security::Cryptography::Simple;
+
+TEST(Simple, EncryptionRoundTrips) {
+    const CString texts[] = {"", "secret", "P\xC3\xA4ss w\xC3\xB6rd \xE2\x82\xAC", CString(std::string(100000, 'z')),
+                             CString(std::string("nul\0inside", 10))};
+    for (const CString& text : texts) {
+        CString encrypted = Simple::EncryptString(text, "phrase");
+        EXPECT_EQ(encrypted.Left(7), "ktenc1:");
+        EXPECT_EQ(encrypted.FindOneOf("\r\n\t \"'<>&"), -1) << "printable for SQL and XML";
+        EXPECT_EQ(Simple::DecryptString(encrypted, "phrase"), text);
+    }
+    // A fresh salt and nonce every time.
+    EXPECT_NE(Simple::EncryptString("same", "phrase"), Simple::EncryptString("same", "phrase"));
+}
+
+TEST(Simple, DecryptionRejectsWhatItDidNotEncrypt) {
+    const CString good = Simple::EncryptString("password", "phrase");
+    auto flipped = [&](int index) {
+        CString text(good);
+        text.SetAt(index, text[index] == 'A' ? 'B' : 'A');
+        return text;
+    };
+    const CString bad[] = {
+        "",
+        "password",                                  // clear text, as older stores may hold
+        "ktenc2:" + good.Mid(7),                     // unknown form
+        good.Left(good.GetLength() - 4),             // cut short
+        "ktenc1:AAAA",                               // too short to hold salt, nonce and tag
+        "ktenc1:" + good.Mid(7) + "=",               // not base64
+        "ktenc1:" + good.Mid(7).Left(30) + "*" + good.Mid(38), // not base64
+        flipped(10),                                 // salt changed
+        flipped(good.GetLength() / 2),               // cipher text changed
+        flipped(good.GetLength() - 3),               // tag changed
+    };
+    for (const CString& text : bad) EXPECT_THROW(Simple::DecryptString(text, "phrase"), CryptographyException) << text;
+    EXPECT_THROW(Simple::DecryptString(good, "Phrase"), CryptographyException);
+    EXPECT_THROW(Simple::DecryptString(good, ""), Kavo::Exception);
+}
+
+TEST(Simple, DefaultPassPhraseComesFromTheSettingFirst) {
+    using Kavo::Configuration::ConfigurationSettings;
+    const CString builtIn = Simple::DefaultPassPhrase();
+    EXPECT_FALSE(builtIn.IsEmpty());
+    ConfigurationSettings::SetAppSettingValue("passPhrase", "site specific");
+    EXPECT_EQ(Simple::DefaultPassPhrase(), "site specific");
+    CString stored = Simple::EncryptString("pw", Simple::DefaultPassPhrase());
+    ConfigurationSettings::RemoveAppSettingValue("passPhrase");
+    EXPECT_EQ(Simple::DefaultPassPhrase(), builtIn);
+    EXPECT_THROW(Simple::DecryptString(stored, Simple::DefaultPassPhrase()), CryptographyException);
+}
+
+TEST(Simple, GuidsAreVersion4AndValidObjectIds) {
+    std::set<CString> seen;
+    for (int i = 0; i < 200; ++i) {
+        CString guid = Simple::GetGuidString();
+        ASSERT_EQ(guid.GetLength(), 36) << guid;
+        for (int pos : {8, 13, 18, 23}) EXPECT_EQ(guid[pos], '-') << guid;
+        EXPECT_EQ(guid.SpanIncluding("0123456789ABCDEF-"), guid);
+        EXPECT_EQ(guid[14], '4') << guid;
+        EXPECT_NE(CString("89AB").Find(guid[19]), -1) << guid;
+        seen.insert(guid);
+    }
+    EXPECT_EQ(seen.size(), 200u);
+}
+
+TEST(Simple, RandomNumbersUseAllBits) {
+    unsigned int orBits = 0, andBits = 0xFFFFFFFFu;
+    std::set<unsigned int> seen;
+    for (int i = 0; i < 256; ++i) {
+        unsigned int n = Simple::GetRandomNumber();
+        orBits |= n;
+        andBits &= n;
+        seen.insert(n);
+    }
+    EXPECT_EQ(orBits, 0xFFFFFFFFu);
+    EXPECT_EQ(andBits, 0u);
+    EXPECT_GT(seen.size(), 250u);
+}
+
+TEST(Simple, HashIsSha256Hex) {
+    EXPECT_EQ(Simple::CalculateHash(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    EXPECT_EQ(Simple::CalculateHash("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    EXPECT_NE(Simple::CalculateHash("Templates"), Simple::CalculateHash("templates"));
+}
