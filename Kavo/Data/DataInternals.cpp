@@ -306,12 +306,13 @@ std::shared_ptr<const TableInfo> ConnectionState::FindTable(std::string_view nam
     sqlite3_finalize(stmt);
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) ThrowError(rc, "SELECT ... FROM sqlite_schema");
     if (info) {
-        std::string pragma = "PRAGMA table_info(\"";
+        std::string quoted = "\"";
         for (const char c : info->name) {
-            pragma += c;
-            if (c == '"') pragma += '"';
+            quoted += c;
+            if (c == '"') quoted += '"';
         }
-        pragma += "\")";
+        quoted += '"';
+        const std::string pragma = "PRAGMA table_info(" + quoted + ")";
         if (sqlite3_prepare_v2(m_db, pragma.c_str(), -1, &stmt, nullptr) != SQLITE_OK)
             ThrowError(sqlite3_errcode(m_db), pragma);
         int primaryKeys = 0;
@@ -333,6 +334,17 @@ std::shared_ptr<const TableInfo> ConnectionState::FindTable(std::string_view nam
         sqlite3_finalize(stmt);
         if (rc != SQLITE_DONE) ThrowError(rc, pragma);
         if (!info->isView && primaryKeys == 1) info->rowIdAlias = integerKey;
+        if (info->isView) {
+            // The table each view column comes from, so [PageItem].[ObjectID] finds ObjectID.
+            const std::string select = "SELECT * FROM " + quoted;
+            if (sqlite3_prepare_v2(m_db, select.c_str(), -1, &stmt, nullptr) != SQLITE_OK)
+                ThrowError(sqlite3_errcode(m_db), select);
+            for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
+                const char* table = sqlite3_column_table_name(stmt, i);
+                info->columnTables.emplace_back(table ? table : "");
+            }
+            sqlite3_finalize(stmt);
+        }
     }
     m_tables.emplace(std::string(name), info);
     return info;
@@ -343,9 +355,19 @@ bool ConnectionState::IsView(std::string_view name) const {
     return info && info->isView;
 }
 
-bool ConnectionState::ViewHasColumn(std::string_view view, std::string_view column) const {
+std::string ConnectionState::ViewColumn(std::string_view view, std::string_view qualifier,
+                                        std::string_view column) const {
     const auto info = const_cast<ConnectionState*>(this)->FindTable(view);
-    return info && info->isView && info->Find(column) >= 0;
+    if (!info || !info->isView) return {};
+    std::string dotted;
+    dotted.reserve(qualifier.size() + column.size() + 1);
+    dotted.append(qualifier).append(".").append(column);
+    if (const int index = info->Find(dotted); index >= 0) return info->columns[static_cast<std::size_t>(index)].name;
+    const int index = info->Find(column);
+    if (index >= 0 && static_cast<std::size_t>(index) < info->columnTables.size() &&
+        NameEqual()(info->columnTables[static_cast<std::size_t>(index)], qualifier))
+        return info->columns[static_cast<std::size_t>(index)].name;
+    return {};
 }
 
 std::uint64_t ConnectionState::BeginTransaction() {

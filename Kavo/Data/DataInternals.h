@@ -50,6 +50,7 @@ struct TableInfo {
     std::string name;
     bool isView = false;
     std::vector<TableColumn> columns;
+    std::vector<std::string> columnTables; // views: the table each column comes from ("" for expressions)
     NameMap<int> byName;
     int rowIdAlias = -1; // the INTEGER PRIMARY KEY column (the auto-number)
     // INSERT texts by written column set, so a store builds no SQL once warmed up.
@@ -120,7 +121,7 @@ public:
     std::shared_ptr<const TableInfo> FindTable(std::string_view name);
 
     bool IsView(std::string_view name) const override;
-    bool ViewHasColumn(std::string_view view, std::string_view column) const override;
+    std::string ViewColumn(std::string_view view, std::string_view qualifier, std::string_view column) const override;
 
     // The DatabaseException for a failed call on sql, with the engine's message.
     DatabaseException Error(int rc, std::string_view sql) const;

@@ -492,11 +492,10 @@ std::string JetSqlTranslator::Translate(std::string_view shape, StatementKind ki
     }
     auto viewColumn = [&](std::string_view qualifier, std::string_view column) -> std::string {
         if (views.empty() || sources.count(Lower(qualifier))) return {};
-        std::string dotted;
-        dotted.reserve(qualifier.size() + column.size() + 1);
-        dotted.append(qualifier).append(".").append(column);
-        for (const std::string& view : views)
-            if (schema.ViewHasColumn(view, dotted)) return dotted;
+        for (const std::string& view : views) {
+            std::string name = schema.ViewColumn(view, qualifier, column);
+            if (!name.empty()) return name;
+        }
         return {};
     };
 

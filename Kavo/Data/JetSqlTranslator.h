@@ -18,12 +18,14 @@ struct SqlLiteral {
     std::string text;
 };
 
-// What translation needs to know of the database: the views and their column names
-// (views expose dotted names such as "PageItem.ID").
+// What translation needs to know of the database: the views and their columns (views
+// expose dotted names such as "PageItem.ID").
 class SqlSchemaLookup {
 public:
     virtual bool IsView(std::string_view name) const = 0;
-    virtual bool ViewHasColumn(std::string_view view, std::string_view column) const = 0;
+    // The view column that qualifier.column names: the column "qualifier.column", else a
+    // column "column" that comes from the table qualifier; empty when there is none.
+    virtual std::string ViewColumn(std::string_view view, std::string_view qualifier, std::string_view column) const = 0;
 
 protected:
     ~SqlSchemaLookup() = default;
@@ -38,7 +40,8 @@ protected:
 // - SELECT TOP n becomes LIMIT n at the end of that SELECT (rows tied with the n-th
 //   are not added, as Jet would: callers read the first rows only);
 // - a qualified name such as [PageItem].[ID] or Article.ID that names no table of the
-//   statement but a column of a view in it becomes that view column ("PageItem.ID");
+//   statement but a column of a view in it becomes that view column ("PageItem.ID";
+//   [PageItem].[ObjectID] is the view's ObjectID, which comes from PageItem);
 // - a subquery compared as one value (x = (SELECT ...)) must yield at most one row,
 //   else the statement fails, as on Jet, instead of comparing with an arbitrary row;
 // - DELETE * FROM t is DELETE FROM t; a MOD b is a % b.

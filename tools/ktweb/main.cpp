@@ -1,14 +1,39 @@
 // ktweb: command-line access to web and template projects.
+#include "Common/ProjectCreation.h"
+
 #include <cstdio>
 #include <cstring>
+#include <exception>
 
 namespace {
 
 void PrintHelp() {
     std::puts("usage: ktweb COMMAND [ARGS]\n"
               "commands:\n"
-              "  --version   print the version\n"
-              "  help        print this list");
+              "  --version             print the version\n"
+              "  help                  print this list\n"
+              "  new-web DIR           create an empty web project in DIR (web.mdb, media folders)\n"
+              "  new-template DIR      create an empty template project in DIR (Template.mdb, templates, _media)");
+}
+
+// new-web / new-template: 0 when made, 1 when it failed, 2 for a missing argument.
+int CreateProject(int argc, char** argv, bool web) {
+    const char* kind = web ? "web" : "template";
+    if (argc != 3 || argv[2][0] == '\0') {
+        std::fprintf(stderr, "ktweb: %s needs exactly one argument, the project folder\n", argv[1]);
+        return 2;
+    }
+    try {
+        const Common::ProjectCreation::Result result = web ? Common::ProjectCreation::CreateWebProject(argv[2])
+                                                           : Common::ProjectCreation::CreateTemplateProject(argv[2]);
+        std::printf("created %s project in %s\n", kind, result.Folder.GetString());
+        std::printf("  database %s\n", result.DatabaseFile.GetString());
+        for (const CString& folder : result.CreatedFolders) std::printf("  folder   %s\n", folder.GetString());
+        return 0;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "ktweb: cannot create a %s project in '%s': %s\n", kind, argv[2], e.what());
+        return 1;
+    }
 }
 
 } // namespace
@@ -22,6 +47,8 @@ int main(int argc, char** argv) {
         std::printf("ktweb %s\n", KTWEB_VERSION);
         return 0;
     }
+    if (std::strcmp(argv[1], "new-web") == 0) return CreateProject(argc, argv, true);
+    if (std::strcmp(argv[1], "new-template") == 0) return CreateProject(argc, argv, false);
     std::fprintf(stderr, "ktweb: unknown command '%s'\n", argv[1]);
     PrintHelp();
     return 2;
