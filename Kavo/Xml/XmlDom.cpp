@@ -1,6 +1,7 @@
 #include "Kavo/Xml/XmlDom.h"
 
 #include "Framework/ComError.h"
+#include "Kavo/Convert.h"
 #include "Kavo/Xml/XmlException.h"
 
 #include <fmt/format.h>
@@ -279,7 +280,7 @@ CString DomNode::GetText() const {
     }
 }
 
-void DomNode::PutText(const CString& text) {
+void DomNode::PutText(const CString& text) const {
     xml_node node = DomAccess::Node(*this);
     if (m_attribute) {
         CheckNoNul(text);
@@ -397,9 +398,9 @@ DomNodeList DomNode::GetChildNodes() const {
 
 DomDocument DomNode::GetOwnerDocument() const { return DomDocument(*this); }
 
-DomNode DomNode::AppendChild(const DomNode& child) { return InsertBefore(child, DomNode()); }
+DomNode DomNode::AppendChild(const DomNode& child) const { return InsertBefore(child, DomNode()); }
 
-DomNode DomNode::InsertBefore(const DomNode& child, const DomNode& reference) {
+DomNode DomNode::InsertBefore(const DomNode& child, const DomNode& reference) const {
     xml_node parent = DomAccess::ContainerNode(*this);
     xml_node moved = DomAccess::Node(child);
     if (DomAccess::IsAttribute(child)) ThrowInvalid("an attribute cannot be a child node");
@@ -445,7 +446,7 @@ DomNode DomNode::InsertBefore(const DomNode& child, const DomNode& reference) {
     return child;
 }
 
-DomNode DomNode::RemoveChild(const DomNode& child) {
+DomNode DomNode::RemoveChild(const DomNode& child) const {
     xml_node parent = DomAccess::ContainerNode(*this);
     xml_node removed = DomAccess::Node(child);
     if (DomAccess::StoragePtr(child) != m_storage || DomAccess::IsAttribute(child) || removed.parent() != parent ||
@@ -473,6 +474,20 @@ DomNode DomNode::CloneNode(bool deep) const {
 }
 
 DomNode DomNode::SelectSingleNode(const CString& xpath) const {
+    xml_node node = DomAccess::Node(*this);
+    const pugi::xpath_query& query = CompiledXPath(xpath);
+    pugi::xpath_node context = m_attribute ? pugi::xpath_node(DomAccess::Attribute(*this), node) : pugi::xpath_node(node);
+    pugi::xpath_node first;
+    try {
+        first = query.evaluate_node(context);
+    } catch (const pugi::xpath_exception& e) {
+        throw XmlException("XPath expression \"%s\" failed: %s", xpath, e.what());
+    }
+    if (!first) return DomNode();
+    xml_node owner = first.attribute() ? first.parent() : first.node();
+    if (!IsParking(*m_storage, owner) && DetachedRoot(*m_storage, owner) == DetachedRoot(*m_storage, node))
+        return first.attribute() ? DomAccess::Make(m_storage, owner, first.attribute()) : DomAccess::Make(m_storage, owner);
+    // The first hit is a parked node: look through all of them.
     DomNodeList nodes = SelectNodes(xpath);
     return nodes.empty() ? DomNode() : nodes[0];
 }
@@ -521,7 +536,7 @@ bool DomNode::HasAttribute(const CString& name) const {
     return !m_attribute && node.type() == pugi::node_element && node.attribute(name.GetString());
 }
 
-void DomNode::SetAttribute(const CString& name, const CString& value) {
+void DomNode::SetAttribute(const CString& name, const CString& value) const {
     xml_node node = DomAccess::Element(*this);
     CheckName(name, "attribute");
     CheckNoNul(value);
@@ -530,21 +545,11 @@ void DomNode::SetAttribute(const CString& name, const CString& value) {
     if (!attr || !attr.set_value(value.GetString())) throw _com_error(E_OUTOFMEMORY);
 }
 
-void DomNode::SetAttribute(const CString& name, const _variant_t& value) {
-    switch (value.GetType()) {
-    case VT_EMPTY:
-    case VT_NULL: SetAttribute(name, CString()); break;
-    case VT_BOOL: SetAttribute(name, value.GetBool()); break;
-    case VT_I4:
-    case VT_I8: SetAttribute(name, static_cast<long long>(value.GetInt64())); break;
-    case VT_R8: SetAttribute(name, value.GetDouble()); break;
-    case VT_DATE: SetAttribute(name, static_cast<double>(value.GetDate())); break;
-    case VT_BSTR: SetAttribute(name, value.GetString()); break;
-    default: throw _com_error(DISP_E_TYPEMISMATCH);
-    }
+void DomNode::SetAttribute(const CString& name, const _variant_t& value) const {
+    SetAttribute(name, Kavo::Convert::ToString(value));
 }
 
-void DomNode::RemoveAttribute(const CString& name) {
+void DomNode::RemoveAttribute(const CString& name) const {
     xml_node node = DomAccess::Element(*this);
     node.remove_attribute(name.GetString());
 }

@@ -15,8 +15,8 @@ struct xml_attribute_struct;
 } // namespace pugi
 
 // Handles over a pugixml document, shaped like the DOM the object model was written
-// against. A handle is a small value: copies refer to the same node, and every handle
-// keeps its document alive. A default-constructed handle is null; calling an operation
+// against. A handle is a small value that acts like a pointer: copies refer to the same
+// node, a const handle still lets the node change, and every handle keeps its document alive. A default-constructed handle is null; calling an operation
 // on it raises _com_error(E_POINTER). Handles may also be used with "->" as the
 // callers' pointer-style code expects (node->GetText() and node.GetText() are the same).
 //
@@ -74,7 +74,7 @@ public:
     // their data.
     CString GetText() const;
     // Replaces the content: an element gets one text child in place of all its children.
-    void PutText(const CString& text);
+    void PutText(const CString& text) const;
 
     // Markup of the node and everything below it; for a document, the whole document.
     CString GetXml() const;
@@ -92,11 +92,11 @@ public:
     // Moves child (with its subtree) to the end of this node's children and returns it.
     // The child must come from the same document (use DomDocument::ImportNode otherwise):
     // else _com_error(E_INVALIDARG), as for a child that would contain this node.
-    DomNode AppendChild(const DomNode& child);
+    DomNode AppendChild(const DomNode& child) const;
     // Moves child in front of reference (a child of this node); a null reference appends.
-    DomNode InsertBefore(const DomNode& child, const DomNode& reference);
+    DomNode InsertBefore(const DomNode& child, const DomNode& reference) const;
     // Takes child out of the tree and returns it (still usable, e.g. to append elsewhere).
-    DomNode RemoveChild(const DomNode& child);
+    DomNode RemoveChild(const DomNode& child) const;
     // A detached copy, with its subtree when deep.
     DomNode CloneNode(bool deep) const;
 
@@ -110,20 +110,21 @@ public:
     CString GetAttributeText(const CString& name) const; // empty when missing
     bool HasAttribute(const CString& name) const;
     // Sets or adds the attribute (new ones go last). Numbers are written in the C locale,
-    // booleans as "true"/"false", a null or empty variant as "". Raises _com_error(E_NOINTERFACE)
+    // booleans as "true"/"false"; variants as Kavo::Convert::ToString writes them (a null or
+    // empty variant as ""). Raises _com_error(E_NOINTERFACE)
     // on a node that is not an element and XmlException for a name that is not an XML name.
-    void SetAttribute(const CString& name, const CString& value);
-    void SetAttribute(const CString& name, const char* value) { SetAttribute(name, CString(value)); }
-    void SetAttribute(const CString& name, const _variant_t& value);
+    void SetAttribute(const CString& name, const CString& value) const;
+    void SetAttribute(const CString& name, const char* value) const { SetAttribute(name, CString(value)); }
+    void SetAttribute(const CString& name, const _variant_t& value) const;
     template <typename T>
         requires std::is_arithmetic_v<T>
-    void SetAttribute(const CString& name, T value) {
+    void SetAttribute(const CString& name, T value) const {
         if constexpr (std::is_same_v<T, bool>) SetAttribute(name, CString(value ? "true" : "false"));
         else if constexpr (std::is_floating_point_v<T>) SetAttribute(name, FormatNumber(static_cast<double>(value)));
         else if constexpr (std::is_signed_v<T>) SetAttribute(name, FormatNumber(static_cast<long long>(value)));
         else SetAttribute(name, FormatNumber(static_cast<unsigned long long>(value)));
     }
-    void RemoveAttribute(const CString& name);
+    void RemoveAttribute(const CString& name) const;
     // Attribute names of an element in document order.
     std::vector<CString> GetAttributeNames() const;
 

@@ -101,6 +101,14 @@ TEST(XmlHelper, LoadsFiles) {
     }
     IXMLDOMDocumentPtr doc = XmlHelper::LoadDomDocumentFromFile(path.string().c_str());
     EXPECT_EQ(doc->SelectSingleNode("/kavoTressel/configuration")->GetAttributeText("alternativeTitle"), "Caf\xC3\xA9");
+
+    // Editors often put a byte-order mark in front.
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?><kavoTressel/>";
+    }
+    EXPECT_EQ(XmlHelper::LoadDomDocumentFromFile(path.string().c_str())->GetDocumentElement()->GetNodeName(),
+              "kavoTressel");
     std::filesystem::remove(path);
     EXPECT_THROW(XmlHelper::LoadDomDocumentFromFile(path.string().c_str()), XmlException);
 }
