@@ -90,8 +90,8 @@ public:
     // This path expressed relative to the folder base (base is always read as a folder),
     // both unwound first: "/p/out" relative to "/p/web" is "../out", "/p/web/x.html" is
     // "x.html", base itself is ".". Segments compare case-sensitively, as the file system
-    // does. When one of the two is relative, it counts from the process's current folder.
-    // A trailing separator of this path is kept.
+    // does. When one of the two is relative, it counts from the process's current folder
+    // (IOException when that cannot be read). A trailing separator of this path is kept.
     Filename GetRelativePath(const Filename& base) const;
     // This path made absolute against the folder base and unwound; an absolute path is
     // only unwound, an empty one gives base. A relative base gives a relative result.
