@@ -63,7 +63,9 @@ TEST(StringHelperTest, MakeValidObjectIDFromNames) {
         SCOPED_TRACE(name);
         const CString made = StringHelper::MakeValidObjectID(name);
         EXPECT_EQ(made, id);
-        if (!made.IsEmpty()) EXPECT_TRUE(StringHelper::IsValidObjectID(made)) << made;
+        if (!made.IsEmpty()) {
+            EXPECT_TRUE(StringHelper::IsValidObjectID(made)) << made;
+        }
     }
 }
 
