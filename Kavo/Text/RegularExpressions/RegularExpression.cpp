@@ -105,8 +105,10 @@ void ForEachMatch(const RegularExpression::Compiled& compiled, const CString& pa
         int rc = pcre2_match(compiled.code, subject, length, start, options, compiled.matchData, compiled.matchContext);
         if (rc == PCRE2_ERROR_NOMATCH) {
             if (options == 0 || (options & PCRE2_NOTEMPTY_ATSTART) == 0) return;
-            // No non-empty match at the place of the empty one: move on one character.
+            // No non-empty match at the place of the empty one: move on one character
+            // (a CRLF line end counts as one).
             if (start >= length) return;
+            if (text[start] == '\r' && start + 1 < length && text[start + 1] == '\n') ++start;
             ++start;
             while (start < length && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) ++start;
             options = PCRE2_NO_UTF_CHECK;
@@ -187,8 +189,13 @@ const RegularExpression::Compiled& RegularExpression::GetCompiled() const {
     auto compiled = std::make_unique<Compiled>();
     int errorCode = 0;
     PCRE2_SIZE errorOffset = 0;
+    // Texts may carry Windows line ends: "$", "^" (with "m") and "." treat CR, LF and CRLF alike.
+    std::unique_ptr<pcre2_compile_context, void (*)(pcre2_compile_context*)> context(pcre2_compile_context_create(nullptr),
+                                                                                     pcre2_compile_context_free);
+    if (!context) throw std::bad_alloc();
+    pcre2_set_newline(context.get(), PCRE2_NEWLINE_ANYCRLF);
     compiled->code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(m_pattern.GetString()), m_pattern.view().size(),
-                                   CompileOptions(m_flags), &errorCode, &errorOffset, nullptr);
+                                   CompileOptions(m_flags), &errorCode, &errorOffset, context.get());
     if (!compiled->code) throw RegularExpressionException(m_pattern, ErrorText(errorCode), CheckedInt(errorOffset));
     // JIT is a speed-up only: where it is unavailable the interpreter runs the same pattern.
     bool jit = pcre2_jit_compile(compiled->code, PCRE2_JIT_COMPLETE) == 0;

@@ -17,7 +17,7 @@ namespace Kavo::Text::RegularExpressions {
 enum class RegexFlags : unsigned int {
     None = 0,
     IgnoreCase = 1u << 0, // "i": case-insensitive, Unicode-aware (Ä matches ä)
-    Multiline = 1u << 1,  // "m": ^ and $ also match at line breaks
+    Multiline = 1u << 1,  // "m": ^ and $ also match at line breaks (LF, CR or CRLF)
     DotAll = 1u << 2,     // "s": "." also matches line breaks
     Extended = 1u << 3,   // "x": white space and #-comments in the pattern are ignored
     // "g": every match. Execute, Replace and Split always work on every match, so this

@@ -103,6 +103,7 @@ TEST(RegularExpression, FlagsChangeMatching) {
         {"\xC3\xA4rzte", "", "\xC3\x84RZTE", false},
         {"^b$", "m", "a\nb\nc", true},
         {"^b$", "", "a\nb\nc", false},
+        {"^b$", "m", "a\r\nb\r\nc", true},
         {"a.b", "s", "a\nb", true},
         {"a.b", "", "a\nb", false},
         {"a b # comment", "x", "ab", true},
@@ -143,6 +144,7 @@ TEST(RegularExpression, ExecuteReportsGroupsAndBytePositions) {
     // Empty matches advance by whole characters.
     ASSERT_EQ(RegularExpression("").Execute("\xC3\xA4z", matches), 3);
     EXPECT_EQ(matches[1]->GetIndex(), 2);
+    EXPECT_EQ(RegularExpression("$", "m").Execute("a\r\nb", matches), 2); // not also between CR and LF
     EXPECT_EQ(RegularExpression("x").Execute("abc", matches), 0);
     EXPECT_TRUE(matches.empty());
 }
