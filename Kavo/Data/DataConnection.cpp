@@ -230,6 +230,9 @@ sqlite3* OpenHandle(const std::string& file, bool create, bool readOnly, int bus
         throw DatabaseException(CString(fmt::format("Cannot open the database '{}': {}", file, message.view())));
     }
     sqlite3_extended_result_codes(db, 1);
+    // A misspelt column in double quotes must fail, not turn into a text constant.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     sqlite3_busy_timeout(db, busyTimeoutMs);
     const int textFlags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
     rc = sqlite3_create_collation(db, "NOCASE", SQLITE_UTF8, nullptr, NoCaseCollation);

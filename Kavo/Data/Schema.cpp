@@ -83,6 +83,16 @@ std::string Q(std::string_view name) {
     return out + "\"";
 }
 
+// A text constant.
+std::string L(std::string_view text) {
+    std::string out = "'";
+    for (const char c : text) {
+        out += c;
+        if (c == '\'') out += '\'';
+    }
+    return out + "'";
+}
+
 const Table& FindDeclared(const std::vector<Table>& tables, const char* name) {
     for (const Table& t : tables)
         if (std::string_view(t.name) == name) return t;
@@ -314,7 +324,7 @@ std::int64_t QueryInt(sqlite3* db, const std::string& sql) {
 }
 
 bool TableExists(sqlite3* db, const char* name) {
-    return QueryInt(db, "SELECT count(*) FROM sqlite_schema WHERE type='table' AND name=" + Q(name) +
+    return QueryInt(db, "SELECT count(*) FROM sqlite_schema WHERE type='table' AND name=" + L(name) +
                             " COLLATE NOCASE") > 0;
 }
 
@@ -357,8 +367,8 @@ void AdoptTables(sqlite3* db, const DatabaseSchema& schema) {
         }
         for (const Column& column : table.columns) {
             const bool present =
-                QueryInt(db, "SELECT count(*) FROM pragma_table_info(" + Q(table.name) + ") WHERE name = " +
-                                 Q(column.name) + " COLLATE NOCASE") > 0;
+                QueryInt(db, "SELECT count(*) FROM pragma_table_info(" + L(table.name) + ") WHERE name = " +
+                                 L(column.name) + " COLLATE NOCASE") > 0;
             if (!present) {
                 if (column.type == Type::AutoNumber || column.type == Type::Key)
                     throw DatabaseException(CString(fmt::format(

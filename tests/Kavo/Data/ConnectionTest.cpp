@@ -1,0 +1,167 @@
+// Opening databases, waiting for a busy one, Jet-like text comparison and quoting.
+#include "DataTestSupport.h"
+
+#include "Kavo/Convert.h"
+#include "Kavo/Data/DatabaseException.h"
+#include "Kavo/Data/SqlQuote.h"
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+using namespace Kavo::Data;
+using Kavo::Convert;
+
+namespace {
+
+std::string OpenError(const CString& file) {
+    DataConnection connection;
+    try {
+        DataTest::Open(connection, file);
+    } catch (const DatabaseException& e) {
+        EXPECT_FALSE(connection.IsOpen());
+        return e.what();
+    }
+    return "opened";
+}
+
+void WriteFile(const CString& file, const std::string& bytes) {
+    std::ofstream(file.GetString(), std::ios::binary) << bytes;
+}
+
+TEST(ConnectionTest, FilesThatAreNoProjectDatabaseAreNamed) {
+    DataTest::TempFolder folder;
+    EXPECT_NE(OpenError(folder.File("missing.mdb")).find("does not exist"), std::string::npos);
+
+    // The first page of databases of the original engine.
+    std::string jet4(64, '\0');
+    jet4.replace(0, 4, std::string("\x00\x01\x00\x00", 4));
+    jet4.replace(4, 16, std::string("Standard Jet DB\0", 16));
+    jet4[20] = 1;
+    WriteFile(folder.File("jet.mdb"), jet4);
+    const std::string jetError = OpenError(folder.File("jet.mdb"));
+    EXPECT_NE(jetError.find("Jet database (Jet 4, Access 2000-2003 format)"), std::string::npos) << jetError;
+
+    std::string ace = jet4;
+    ace.replace(4, 16, std::string("Standard ACE DB\0", 16));
+    WriteFile(folder.File("ace.accdb"), ace);
+    EXPECT_NE(OpenError(folder.File("ace.accdb")).find("ACE"), std::string::npos);
+
+    WriteFile(folder.File("notes.mdb"), "just some text, no database at all");
+    EXPECT_NE(OpenError(folder.File("notes.mdb")).find("not a SQLite database"), std::string::npos);
+
+    DataConnection connection;
+    EXPECT_THROW(connection.Open("Provider=x;", "", ""), DatabaseException);
+    EXPECT_THROW(connection.Execute("SELECT 1"), DatabaseException) << "not open";
+}
+
+TEST(ConnectionTest, ConnectionStringCarriesAnyPath) {
+    DataTest::TempFolder folder;
+    std::filesystem::create_directory(folder.Path() / "a;b \"c\"");
+    const CString file((folder.Path() / "a;b \"c\"" / "web.mdb").string());
+    Schema::CreateWebDatabase(file);
+    DataConnection connection;
+    DataTest::Open(connection, file);
+    EXPECT_EQ(connection.GetDatabaseFile(), file);
+    connection.Close();
+    EXPECT_FALSE(connection.IsOpen());
+    connection.Open(file, DataConnection::EmptyString, DataConnection::EmptyString); // a bare path works too
+    EXPECT_TRUE(connection.IsOpen());
+}
+
+// A second process (here a second connection) writing the same database waits for the
+// busy timeout before it gives up, and succeeds when the first one finishes in time.
+TEST(ConnectionTest, ABusyDatabaseIsWaitedFor) {
+    DataTest::TempFolder folder;
+    const CString file = folder.File("web.mdb");
+    Schema::CreateWebDatabase(file);
+    DataConnection first, second;
+    DataTest::Open(first, file);
+    DataTest::Open(second, file, "Busy Timeout=300;");
+
+    DataTransactionGuard writing = first.BeginTransaction();
+    first.Execute("INSERT INTO Page (Name) VALUES ('first')");
+    const auto start = std::chrono::steady_clock::now();
+    try {
+        second.Execute("INSERT INTO Page (Name) VALUES ('second')");
+        FAIL() << "no exception";
+    } catch (const DatabaseException& e) {
+        EXPECT_NE(std::string(e.what()).find("locked"), std::string::npos) << e.what();
+    }
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
+
+    std::thread finisher([&writing] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        writing.Commit();
+    });
+    DataConnection patient;
+    DataTest::Open(patient, file); // the default timeout of 5 s
+    EXPECT_NO_THROW(patient.Execute("INSERT INTO Page (Name) VALUES ('third')"));
+    finisher.join();
+    EXPECT_EQ(Convert::ToLong(patient.Execute("SELECT COUNT(*) FROM Page")[0]), 2);
+}
+
+class TextComparisonTest : public DataTest::WebDatabaseTest {};
+
+// Text compares as Jet compares it: letter case is ignored, also for accented letters.
+TEST_F(TextComparisonTest, IgnoresLetterCaseOfLatinLetters) {
+    db.Execute("INSERT INTO [User] (Name) VALUES ('Müller')");
+    db.Execute("INSERT INTO [User] (Name) VALUES ('Zoë')");
+    db.Execute("INSERT INTO [User] (Name) VALUES ('adam')");
+    EXPECT_FALSE(db.Execute("SELECT * FROM [User] WHERE [Name]='MÜLLER'").Eof());
+    EXPECT_FALSE(db.Execute("SELECT * FROM [User] WHERE [Name] LIKE '%ÜLL%'").Eof());
+    EXPECT_FALSE(db.Execute("SELECT * FROM [User] WHERE [Name] LIKE 'zo_'").Eof());
+    EXPECT_TRUE(db.Execute("SELECT * FROM [User] WHERE [Name] LIKE 'M[u]%'").Eof()) << "[ is no wildcard";
+    EXPECT_THROW(db.Execute("INSERT INTO [User] (Name) VALUES ('müller')"), DatabaseException) << "names are unique";
+
+    std::string order;
+    for (DataRecordset rs = db.Execute("SELECT Name FROM [User] ORDER BY Name"); !rs.Eof(); rs.MoveNext())
+        order += Convert::ToString(rs[0]).str() + " ";
+    EXPECT_EQ(order, "adam Müller Zoë ");
+}
+
+TEST(SqlQuoteTest, ValuesAreQuotedAndFragmentsAreNot) {
+    EXPECT_EQ(Sql::Quote("O'Hara's"), "O''Hara''s");
+    EXPECT_EQ(Sql::Quote(""), "");
+    const Sql::Fragment active(" AND Active=TRUE");
+    EXPECT_EQ(Sql::Format("SELECT * FROM Page WHERE [Name]='%s' AND ID=%d%s", CString("it's"), 5, active),
+              "SELECT * FROM Page WHERE [Name]='it''s' AND ID=5 AND Active=TRUE");
+    EXPECT_EQ(Sql::Fragment::Format("Object LIKE '%s'", "a'%").GetText(), "Object LIKE 'a''%'");
+    EXPECT_EQ(Sql::DateLiteral(COleDateTime(2024, 1, 2, 3, 4, 5)).GetText(), "#01/02/2024 03:04:05#");
+    EXPECT_TRUE(Sql::DateLiteral(COleDateTime::Null()).IsEmpty());
+}
+
+class QuotingTest : public DataTest::WebDatabaseTest {};
+
+TEST_F(QuotingTest, AValueHoldingQuotesCannotChangeTheStatement) {
+    db.Execute("INSERT INTO Page (Name, ObjectID) VALUES ('Home', 'home')");
+    const char* const attacks[] = {"x' OR '1'='1", "Robert'); DELETE FROM Page; --", "'; DROP TABLE Page; SELECT '"};
+    for (const char* value : attacks) {
+        EXPECT_TRUE(db.Execute(Sql::Format("SELECT * FROM Page WHERE [ObjectID]='%s'", value)).Eof()) << value;
+        db.Execute(Sql::Format("INSERT INTO Page (Name) VALUES ('%s')", value));
+        EXPECT_FALSE(db.Execute(Sql::Format("SELECT * FROM Page WHERE [Name]='%s'", value)).Eof()) << value;
+    }
+    EXPECT_EQ(Convert::ToLong(db.Execute("SELECT COUNT(*) FROM Page")[0]), 4);
+    // A value pasted without quoting fails loudly instead of running a second statement.
+    EXPECT_THROW(db.Execute("SELECT * FROM Page WHERE [Name]=''; DROP TABLE Page; --'"), DatabaseException);
+    EXPECT_EQ(Convert::ToLong(db.Execute("SELECT COUNT(*) FROM Page")[0]), 4);
+}
+
+class StatementCacheTest : public DataTest::WebDatabaseTest {};
+
+TEST_F(StatementCacheTest, SchemaChangesAndClearingKeepOpenRecordSetsWorking) {
+    for (int i = 0; i < 3; ++i) db.Execute(Sql::Format("INSERT INTO Page (Name) VALUES ('p%d')", i));
+    DataRecordset open = db.Execute("SELECT Name FROM Page ORDER BY ID");
+    db.ClearStatementCache();
+    db.Execute("CREATE TABLE Extra (ID INTEGER PRIMARY KEY, Label TEXT(10))");
+    db.Execute("INSERT INTO Extra (Label) VALUES ('new')");
+    EXPECT_EQ(Convert::ToString(db.Execute("SELECT Label FROM Extra")[0]), "new");
+    int rows = 0;
+    for (; !open.Eof(); open.MoveNext()) ++rows;
+    EXPECT_EQ(rows, 3);
+    // Many statements that differ only in their constants.
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_EQ(db.Execute(Sql::Format("SELECT * FROM Page WHERE Name='p%d'", i % 4)).Eof(), i % 4 == 3);
+}
+
+} // namespace

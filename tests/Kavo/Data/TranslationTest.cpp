@@ -1,0 +1,127 @@
+// How Jet statements become SQLite statements, and what is refused.
+#include "DataTestSupport.h"
+
+#include "Kavo/Convert.h"
+#include "Kavo/Data/DatabaseException.h"
+
+using namespace Kavo::Data;
+
+namespace {
+
+struct Translation {
+    const char* jet;
+    const char* sqlite;
+};
+
+std::ostream& operator<<(std::ostream& out, const Translation& t) { return out << t.jet; }
+
+const Translation kTranslations[] = {
+    // TOP n moves to the end of its SELECT, also inside a subquery; constants become parameters.
+    {"SELECT TOP 1 * FROM [Page] WHERE Active=TRUE ORDER BY [Position]",
+     "SELECT * FROM \"Page\" WHERE \"Active\"=1 ORDER BY \"Position\" LIMIT 1"},
+    {"SELECT * FROM Page WHERE ID IN (SELECT TOP 2 PageID FROM PageItem ORDER BY Position) AND Visible=FALSE",
+     "SELECT * FROM \"Page\" WHERE \"ID\" IN (SELECT \"PageID\" FROM \"PageItem\" ORDER BY \"Position\" LIMIT 2) AND "
+     "\"Visible\"=0"},
+    // Qualified names against a view name its columns; against a table they stay qualified.
+    {"SELECT * FROM PageItemView WHERE [PageItem].[ID]=5", "SELECT * FROM \"PageItemView\" WHERE \"PageItem.ID\"=?1"},
+    {"SELECT Name FROM PageItemView WHERE Article.ID IS NOT NULL",
+     "SELECT \"Name\" FROM \"PageItemView\" WHERE \"Article.ID\" IS NOT NULL"},
+    {"SELECT * FROM PageItemView WHERE [PageItem].[ObjectID]='x'",
+     "SELECT * FROM \"PageItemView\" WHERE \"ObjectID\"=?1"},
+    {"SELECT [Asset].[ID] AS [ID],* FROM AssetFormView WHERE [Type] = 2",
+     "SELECT \"Asset.ID\" AS \"ID\",* FROM \"AssetFormView\" WHERE \"Type\" = ?1"},
+    {"SELECT * FROM PageItem WHERE PageItem.ID=5", "SELECT * FROM \"PageItem\" WHERE \"PageItem\".\"ID\"=?1"},
+    // Dates and texts are constants like numbers; column positions in ORDER BY are not.
+    {"SELECT * FROM Publishing WHERE Date=#01/02/2024 03:04:05# AND Path='a''b' ORDER BY 2",
+     "SELECT * FROM \"Publishing\" WHERE \"Date\"=?1 AND \"Path\"=?2 ORDER BY 2"},
+    // A compared subquery must give one row; an aggregate always does.
+    {"SELECT * FROM [Page] WHERE [ID]=(SELECT [RefID] FROM [BackpackInfo] WHERE [Name]='k')",
+     "SELECT * FROM \"Page\" WHERE \"ID\"=(SELECT ktweb_single_value(\"RefID\") FROM \"BackpackInfo\" WHERE "
+     "\"Name\"=?1)"},
+    {"SELECT * FROM Page WHERE Position=(SELECT MAX(Position) FROM Page)",
+     "SELECT * FROM \"Page\" WHERE \"Position\"=(SELECT MAX(\"Position\") FROM \"Page\")"},
+    // Jet forms with another spelling in SQLite.
+    {"DELETE * FROM [FileChange]", "DELETE FROM \"FileChange\""},
+    {"SELECT ID MOD 2 FROM Page", "SELECT \"ID\" % ?1 FROM \"Page\""},
+    {"SELECT [Index], Excerpt FROM Article;", "SELECT \"Index\", \"Excerpt\" FROM \"Article\""},
+    {"SELECT COUNT(*),[Name] FROM ArticleStyle WHERE [Name]=\"Box\"",
+     "SELECT COUNT(*),\"Name\" FROM \"ArticleStyle\" WHERE \"Name\"=?1"},
+};
+
+class TranslationTest : public DataTest::WebDatabaseTest, public ::testing::WithParamInterface<Translation> {};
+
+TEST_P(TranslationTest, GivesTheSqliteText) {
+    EXPECT_EQ(db.TranslateSql(GetParam().jet), CString(GetParam().sqlite));
+    EXPECT_NO_THROW(db.Execute(GetParam().jet)) << "the translation must also run";
+}
+
+INSTANTIATE_TEST_SUITE_P(Jet, TranslationTest, ::testing::ValuesIn(kTranslations));
+
+struct Refused {
+    const char* sql;
+    const char* reason; // part of the message
+};
+
+std::ostream& operator<<(std::ostream& out, const Refused& r) { return out << r.sql; }
+
+const Refused kRefused[] = {
+    {"SELECT * FROM Page WHERE Name='abc", "Unterminated text literal"},
+    {"SELECT * FROM [Page WHERE ID=1", "Unterminated bracketed name"},
+    {"SELECT * FROM Page WHERE DateCreated=#13/45/2024#", "Invalid date literal"},
+    {"SELECT * FROM Page; DROP TABLE Page", "Only one statement"},
+    {"SELECT * FROM Page WHERE ID=?", "Parameter markers"},
+    {"SELECT Name & Title FROM Page", "& operator"},
+    {"SELECT TOP 10 PERCENT * FROM Page", "PERCENT"},
+    // A condition built from no flags leaves a bare WHERE.
+    {"SELECT  * FROM [Publishing] WHERE  ORDER BY [Path], [Template]", "syntax error"},
+    {"DELETE FROM [Publishing] WHERE ", "incomplete input"},
+    {"SELECT * FROM NoSuchTable", "no such table"},
+    {"SELECT NoSuchColumn FROM Page", "no such column"},
+};
+
+class RefusedTest : public DataTest::WebDatabaseTest, public ::testing::WithParamInterface<Refused> {};
+
+TEST_P(RefusedTest, RaisesWithTheStatementAndTheReason) {
+    try {
+        db.Execute(GetParam().sql);
+        FAIL() << "no exception";
+    } catch (const DatabaseException& e) {
+        EXPECT_EQ(e.GetSql(), CString(GetParam().sql));
+        EXPECT_NE(e.GetMessage().Find(GetParam().reason), -1) << e.what();
+        EXPECT_NE(e.GetMessage().Find(GetParam().sql), -1) << e.what();
+    }
+    EXPECT_NO_THROW(db.Execute("SELECT COUNT(*) FROM Page")) << "the connection stays usable";
+}
+
+INSTANTIATE_TEST_SUITE_P(Jet, RefusedTest, ::testing::ValuesIn(kRefused));
+
+class SubqueryTest : public DataTest::WebDatabaseTest {};
+
+// Jet refuses a compared subquery that yields several rows; comparing with whichever
+// row comes first would hand out an arbitrary page.
+TEST_F(SubqueryTest, OneValueSubqueryWithSeveralRowsFails) {
+    db.Execute("INSERT INTO Page (ID, Name) VALUES (1, 'a')");
+    db.Execute("INSERT INTO Page (ID, Name) VALUES (2, 'b')");
+    db.Execute("INSERT INTO BackpackInfo (RefID, RefType, Name, [Value]) VALUES (1, 1, 'k', 'x')");
+    const char* sql = "SELECT * FROM [Page] WHERE [ID]=(SELECT [RefID] FROM [BackpackInfo] WHERE [RefType]=1 AND [Name]='k')";
+    DataRecordset one = db.Execute(sql);
+    ASSERT_FALSE(one.Eof());
+    EXPECT_EQ(Kavo::Convert::ToLong(one["ID"]), 1);
+    one.Close();
+
+    db.Execute("INSERT INTO BackpackInfo (RefID, RefType, Name, [Value]) VALUES (2, 1, 'k', 'y')");
+    try {
+        db.Execute(sql);
+        FAIL() << "no exception";
+    } catch (const DatabaseException& e) {
+        EXPECT_NE(e.GetMessage().Find("At most one record"), -1) << e.what();
+    }
+    // TOP 1 asks for the first row, so it is allowed.
+    EXPECT_FALSE(db.Execute("SELECT * FROM [Page] WHERE [ID]=(SELECT TOP 1 [RefID] FROM [BackpackInfo] WHERE "
+                            "[RefType]=1 AND [Name]='k' ORDER BY [RefID] DESC)")
+                     .Eof());
+    // No row: the comparison is with NULL and finds nothing.
+    EXPECT_TRUE(db.Execute("SELECT * FROM [Page] WHERE [ID]=(SELECT [RefID] FROM [BackpackInfo] WHERE [Name]='none')").Eof());
+}
+
+} // namespace
