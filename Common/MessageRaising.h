@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Framework/CString.h"
+#include "Kavo/Exception.h"
 #include "Resources/Module.h"
 
 namespace Common {
