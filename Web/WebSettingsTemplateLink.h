@@ -1,0 +1,119 @@
+#pragma once
+
+#include "Common/EntityDisplayBase.h"
+#include "Framework/CString.h"
+#include "Framework/Export.h"
+#include "Kavo/IO/Filename.h"
+#include "Kavo/Xml/XmlDom.h"
+
+#include <map>
+#include <utility>
+#include <vector>
+
+namespace Common::Webbing {
+
+class WebProject;
+class WebSettings;
+
+// One use of a template project by the web project, kept in the settings document as a
+// "link" element: the template project's folder, the output folder of the pages built
+// with it, and its flags.
+//
+// Opening the linked template project, its display texts and the lookups by template
+// project come with the template projects; until then a link holds what its element
+// says. A link read from an element keeps that element whole (attributes it does not
+// know, child elements, the text forms of the values) and writes it back so, changing
+// only the attributes whose values were changed, so no data of a newer writer is lost.
+// Single-threaded.
+class KTWEB_API WebSettingsTemplateLink : public EntityDisplayBase {
+public:
+    explicit WebSettingsTemplateLink(WebSettings* const settings);
+    WebSettingsTemplateLink(const WebSettingsTemplateLink& other);
+    WebSettingsTemplateLink& operator=(const WebSettingsTemplateLink& other);
+    ~WebSettingsTemplateLink() override;
+
+    // Writes the "link" element's attributes (and, for a link read from an element,
+    // everything else that element held) onto element, which belongs to document.
+    virtual void Store(IXMLDOMElementPtr element, IXMLDOMDocumentPtr document);
+    // Reads a "link" element; attributes that are missing keep their defaults.
+    // Raises Kavo::InvalidCastException for a flag or id that cannot be read.
+    virtual void Load(IXMLDOMNodePtr node);
+
+    // Stores the settings when this link is one of theirs; otherwise nothing.
+    void Store() override;
+    // Takes this link out of its settings' list and stores the settings; nothing when the
+    // link is not in the list.
+    void Delete() override;
+    // True for a link that belongs to no settings.
+    bool IsEmpty() const override;
+    CString Dump(unsigned int indentLevel) const override;
+
+    const CString& get_SymbolicName() const { return m_symbolicName; }
+    void put_SymbolicName(const CString& value) { m_symbolicName = value; }
+    bool get_IsActive() const { return m_isActive; }
+    void put_IsActive(bool value) { m_isActive = value; }
+    bool get_Primary() const { return m_isPrimary; }
+    // Setting true takes the flag from every other link of the settings, empties this
+    // link's output folder (the primary template builds into the web's output folder)
+    // and creates the output folders. Raises Kavo::IO::IOException when they cannot be made.
+    void put_Primary(bool primary);
+    bool get_UseSharedAssetFiles() const { return m_useSharedAssetFiles; }
+    void put_UseSharedAssetFiles(bool value) { m_useSharedAssetFiles = value; }
+    // The template project's id as stored with the link (0 until known).
+    long get_TemplateID() const { return m_templateID; }
+
+    // The folders as stored: the template folder relative to the web's project folder or
+    // absolute, the output folder relative to the web's output folder.
+    const CString& get_RawTemplateFolder() const { return m_rawTemplateFolder; }
+    void put_RawTemplateFolder(const CString& value) { m_rawTemplateFolder = value; }
+    const CString& get_RawOutputBaseFolder() const { return m_rawOutputBaseFolder; }
+    void put_RawOutputBaseFolder(const CString& value) { m_rawOutputBaseFolder = value; }
+
+    // Absolute folders derived from the raw ones, without trailing separator.
+    Kavo::IO::Filename get_TemplateFolder() const;
+    Kavo::IO::Filename get_OutputBaseFolder() const;
+    Kavo::IO::Filename get_OutputMediaRelativeFolder() const;
+    Kavo::IO::Filename get_OutputTemplateMediaRelativeFolder() const;
+    Kavo::IO::Filename get_OutputMediaFolder() const;
+    Kavo::IO::Filename get_OutputMediaImagesFolder() const;
+    Kavo::IO::Filename get_OutputMediaFilesFolder() const;
+    Kavo::IO::Filename get_OutputTemplateMediaFolder() const;
+
+    // Creates the output folder, its media folder and its template media folder.
+    void SetupFolders() const;
+
+    WebSettings* GetSettings() const { return m_settings; }
+    WebProject* GetOwnerWeb() const { return m_ownerWeb; }
+    void SetOwnerWeb(WebProject* const web) { m_ownerWeb = web; }
+
+protected:
+    // Brings the stored template id up to date from the opened template project; does
+    // nothing until template projects can be opened.
+    virtual void UpdateTemplateLinks();
+
+private:
+    friend class WebSettings;
+
+    // The web's output folder joined with a part, completed by the web project.
+    Kavo::IO::Filename CompleteOutputPath(const Kavo::IO::Filename& relative) const;
+    // The attribute names and texts of the seven known values, in document order.
+    std::vector<std::pair<const char*, CString>> AttributeForms() const;
+    bool IsInSettings() const;
+
+    WebProject* m_ownerWeb = nullptr;
+    WebSettings* m_settings = nullptr;
+    CString m_symbolicName;
+    bool m_isActive = true;
+    CString m_rawOutputBaseFolder;
+    CString m_rawTemplateFolder;
+    bool m_isPrimary = false;
+    bool m_useSharedAssetFiles = false;
+    long m_templateID = 0;
+
+    // The element the link was read from (a detached copy) and the attribute texts its
+    // values had then; null for a link made in memory.
+    IXMLDOMNodePtr m_sourceElement;
+    std::map<CString, CString> m_loadedForms;
+};
+
+} // namespace Common::Webbing
