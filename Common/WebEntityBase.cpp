@@ -5,18 +5,13 @@
 #include "Kavo/Core/ShellLink.h"
 #include "Kavo/IO/Filename.h"
 
-#if __has_include("Web/WebProject.h")
 #include "Web/WebProject.h"
-#define KTWEB_HAVE_WEBPROJECT 1
-#endif
 
 namespace Common::Webbing {
 namespace {
 
-void SetModifiedNow([[maybe_unused]] WebProject* web) {
-#ifdef KTWEB_HAVE_WEBPROJECT
+void SetModifiedNow(WebProject* web) {
     if (web) web->put_ModifyDate(COleDateTime::GetCurrentTime());
-#endif
 }
 
 CString ComparableFolder(const CString& path) {
