@@ -1,0 +1,30 @@
+#pragma once
+
+#include "Framework/COleDateTime.h"
+#include "Framework/Export.h"
+
+namespace Common::Webbing {
+
+class WebProject;
+
+// Counts and dates of a whole web project, taken once when constructed. Project
+// folder rows are not counted as pages.
+class KTWEB_API WebStatisticsProject {
+public:
+    explicit WebStatisticsProject(WebProject* const web);
+
+    WebProject* GetWeb() const { return web; }
+
+    unsigned int PageCount;
+    unsigned int ActivePageCount;
+    unsigned int InactivePageCount;
+    unsigned int ImageCount;
+    unsigned int FileCount;
+    COleDateTime BuildDate;
+    COleDateTime PublishDate;
+
+private:
+    WebProject* web;
+};
+
+} // namespace Common::Webbing
