@@ -21,9 +21,24 @@ constexpr int kDefaultBusyTimeoutMs = 5000;
 // --- Jet-like text comparison ---------------------------------------------------
 
 // NOCASE folds Latin letters too (Müller = MÜLLER), as Jet compares text.
+// ASCII is compared here; from the first other byte on, the Latin-aware comparison
+// takes over. Both fold the same way, so the order is the one CompareNoCase gives.
 int NoCaseCollation(void*, int lengthA, const void* a, int lengthB, const void* b) {
-    return Framework::CompareNoCase(std::string_view(static_cast<const char*>(a), static_cast<std::size_t>(lengthA)),
-                                    std::string_view(static_cast<const char*>(b), static_cast<std::size_t>(lengthB)));
+    const auto* x = static_cast<const unsigned char*>(a);
+    const auto* y = static_cast<const unsigned char*>(b);
+    const int n = lengthA < lengthB ? lengthA : lengthB;
+    int i = 0;
+    for (; i < n; ++i) {
+        unsigned char cx = x[i], cy = y[i];
+        if ((cx | cy) >= 0x80) break;
+        if (cx >= 'A' && cx <= 'Z') cx = static_cast<unsigned char>(cx + 32);
+        if (cy >= 'A' && cy <= 'Z') cy = static_cast<unsigned char>(cy + 32);
+        if (cx != cy) return cx < cy ? -1 : 1;
+    }
+    if (i == n) return lengthA == lengthB ? 0 : (lengthA < lengthB ? -1 : 1);
+    return Framework::CompareNoCase(
+        std::string_view(reinterpret_cast<const char*>(x + i), static_cast<std::size_t>(lengthA - i)),
+        std::string_view(reinterpret_cast<const char*>(y + i), static_cast<std::size_t>(lengthB - i)));
 }
 
 void Decode(std::string_view text, std::vector<char32_t>& out) {

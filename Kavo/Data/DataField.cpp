@@ -31,7 +31,7 @@ long CharacterCount(std::string_view text) {
 
 // The value as the column stores it: converted to the column's type, texts checked
 // against the declared size.
-_variant_t ForColumn(const Detail::Cursor& c, const Detail::TableColumn& column, const _variant_t& value) {
+_variant_t ForColumn(const Detail::Cursor& c, const Detail::TableColumn& column, _variant_t&& value) {
     if (value.IsEmptyOrNull()) return _variant_t::Null();
     try {
         switch (column.kind) {
@@ -59,7 +59,9 @@ _variant_t ForColumn(const Detail::Cursor& c, const Detail::TableColumn& column,
         case Detail::ColumnKind::Real:
             return _variant_t(Kavo::Convert::ToDouble(value));
         case Detail::ColumnKind::Text: {
-            CString text = value.GetType() == VT_BSTR ? value.GetString() : Kavo::Convert::ToString(value);
+            const bool isText = value.GetType() == VT_BSTR;
+            CString converted = isText ? CString() : Kavo::Convert::ToString(value);
+            const CString& text = isText ? value.GetString() : converted;
             if (column.textSize > 0) {
                 const long length = CharacterCount(text.view());
                 if (length > column.textSize)
@@ -69,12 +71,13 @@ _variant_t ForColumn(const Detail::Cursor& c, const Detail::TableColumn& column,
                                             column.name, c.table->name, length, column.textSize)),
                         CString(c.sql), 0);
             }
-            return _variant_t(std::move(text));
+            if (isText) return std::move(value);
+            return _variant_t(std::move(converted));
         }
         case Detail::ColumnKind::Any:
             break;
         }
-        return value;
+        return std::move(value);
     } catch (const DatabaseException&) {
         throw;
     } catch (const Kavo::Exception& e) {
@@ -86,23 +89,69 @@ _variant_t ForColumn(const Detail::Cursor& c, const Detail::TableColumn& column,
 
 } // namespace
 
-DataField::DataField(Detail::Cursor* cursor, int index) : m_cursor(cursor), m_index(index) { Detail::AddRef(m_cursor); }
+namespace Detail {
 
-DataField::DataField(const DataField& other) : m_cursor(other.m_cursor), m_index(other.m_index) {
-    Detail::AddRef(m_cursor);
+// Here, beside GetValue, so that reading a field is one call into the library.
+namespace {
+[[gnu::always_inline]] inline _variant_t Read(sqlite3_stmt* stmt, int col, ColumnKind kind) {
+    if (kind == ColumnKind::Text) {
+        // Most columns are text: one call less, as a NULL value has no text.
+        const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
+        if (!data) return _variant_t::Null();
+        return _variant_t(CString(std::string_view(data, static_cast<std::size_t>(sqlite3_column_bytes(stmt, col)))));
+    }
+    const int type = sqlite3_column_type(stmt, col);
+    if (type == SQLITE_NULL) return _variant_t::Null();
+    auto text = [&]() {
+        const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
+        return CString(std::string_view(data ? data : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, col))));
+    };
+    auto integer = [](sqlite3_int64 value) {
+        if (value >= INT32_MIN && value <= INT32_MAX) return _variant_t(static_cast<int>(value));
+        return _variant_t(static_cast<long long>(value));
+    };
+    switch (kind) {
+    case ColumnKind::Bool:
+        if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) return _variant_t(sqlite3_column_double(stmt, col) != 0.0);
+        return _variant_t(text());
+    case ColumnKind::Date:
+        if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) return _variant_t::FromDate(sqlite3_column_double(stmt, col));
+        return _variant_t(text());
+    case ColumnKind::Text:
+        return _variant_t(text());
+    case ColumnKind::Real:
+        if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) return _variant_t(sqlite3_column_double(stmt, col));
+        return _variant_t(text());
+    case ColumnKind::Integer:
+    case ColumnKind::Any:
+        break;
+    }
+    switch (type) {
+    case SQLITE_INTEGER: return integer(sqlite3_column_int64(stmt, col));
+    case SQLITE_FLOAT: return _variant_t(sqlite3_column_double(stmt, col));
+    default: return _variant_t(text());
+    }
 }
 
-DataField::~DataField() { Detail::Release(m_cursor); }
+} // namespace
+
+_variant_t ReadValue(sqlite3_stmt* stmt, int col, ColumnKind kind) { return Read(stmt, col, kind); }
+
+} // namespace Detail
+
+namespace {
+Detail::Cursor& CursorOf(Detail::CursorHead* count) { return static_cast<Detail::Cursor&>(*count); }
+} // namespace
 
 _variant_t DataField::GetValue() const {
-    const Detail::Cursor& c = *m_cursor;
+    const Detail::Cursor& c = CursorOf(m_cursor);
     c.CheckRow();
     if (c.IsUpdatable()) return c.rows[c.current].values[static_cast<std::size_t>(m_index)];
-    return Detail::ReadValue(c.call.stmt, m_index, c.shape->columns[static_cast<std::size_t>(m_index)].kind);
+    return Detail::Read(c.call.stmt, m_index, c.kinds[m_index]);
 }
 
 bool DataField::IsNull() const {
-    const Detail::Cursor& c = *m_cursor;
+    const Detail::Cursor& c = CursorOf(m_cursor);
     c.CheckRow();
     if (c.IsUpdatable()) return c.rows[c.current].values[static_cast<std::size_t>(m_index)].IsEmptyOrNull();
     return sqlite3_column_type(c.call.stmt, m_index) == SQLITE_NULL;
@@ -110,10 +159,10 @@ bool DataField::IsNull() const {
 
 _variant_t DataField::Null() { return _variant_t::Null(); }
 
-CString DataField::GetName() const { return CString(m_cursor->shape->columns[static_cast<std::size_t>(m_index)].name); }
+CString DataField::GetName() const { return CString(CursorOf(m_cursor).shape->columns[static_cast<std::size_t>(m_index)].name); }
 
 long DataField::GetDefinedSize() const {
-    const Detail::Cursor& c = *m_cursor;
+    const Detail::Cursor& c = CursorOf(m_cursor);
     const Detail::ResultColumn& column = c.shape->columns[static_cast<std::size_t>(m_index)];
     if (c.IsUpdatable()) {
         const int tableColumn = c.tableColumnOf[static_cast<std::size_t>(m_index)];
@@ -133,8 +182,10 @@ long DataField::GetDefinedSize() const {
     return Detail::DefinedSize(column.kind, 0);
 }
 
-DataField& DataField::operator=(const _variant_t& value) {
-    Detail::Cursor& c = *m_cursor;
+DataField& DataField::operator=(const _variant_t& value) { return Assign(_variant_t(value)); }
+
+DataField& DataField::Assign(_variant_t&& value) {
+    Detail::Cursor& c = CursorOf(m_cursor);
     if (!c.IsUpdatable()) throw DatabaseException("The record set is read-only; open it for update to change values", CString(c.sql), 0);
     c.CheckRow();
     const int tableColumn = c.tableColumnOf[static_cast<std::size_t>(m_index)];
@@ -144,34 +195,34 @@ DataField& DataField::operator=(const _variant_t& value) {
                                 CString(c.sql), 0);
     Detail::UpdateRow& row = c.rows[c.current];
     row.values[static_cast<std::size_t>(m_index)] =
-        ForColumn(c, c.table->columns[static_cast<std::size_t>(tableColumn)], value);
+        ForColumn(c, c.table->columns[static_cast<std::size_t>(tableColumn)], std::move(value));
     row.dirty[static_cast<std::size_t>(m_index)] = 1;
     return *this;
 }
 
-DataField& DataField::operator=(const CString& value) { return *this = _variant_t(value); }
-DataField& DataField::operator=(const char* value) { return *this = _variant_t(value ? value : ""); }
-DataField& DataField::operator=(long value) { return *this = _variant_t(value); }
-DataField& DataField::operator=(int value) { return *this = _variant_t(value); }
-DataField& DataField::operator=(long long value) { return *this = _variant_t(value); }
-DataField& DataField::operator=(unsigned int value) { return *this = _variant_t(value); }
-DataField& DataField::operator=(bool value) { return *this = _variant_t(value); }
-DataField& DataField::operator=(double value) { return *this = _variant_t(value); }
+DataField& DataField::operator=(const CString& value) { return Assign(_variant_t(value)); }
+DataField& DataField::operator=(const char* value) { return Assign(_variant_t(value ? value : "")); }
+DataField& DataField::operator=(long value) { return Assign(_variant_t(value)); }
+DataField& DataField::operator=(int value) { return Assign(_variant_t(value)); }
+DataField& DataField::operator=(long long value) { return Assign(_variant_t(value)); }
+DataField& DataField::operator=(unsigned int value) { return Assign(_variant_t(value)); }
+DataField& DataField::operator=(bool value) { return Assign(_variant_t(value)); }
+DataField& DataField::operator=(double value) { return Assign(_variant_t(value)); }
 
 DataField& DataField::operator=(const COleDateTime& value) {
-    if (value.IsNull()) return *this = _variant_t::Null();
+    if (value.IsNull()) return Assign(_variant_t::Null());
     if (!value.IsValid()) {
-        const Detail::Cursor& c = *m_cursor;
+        const Detail::Cursor& c = CursorOf(m_cursor);
         throw DatabaseException(CString(fmt::format("An invalid date cannot be stored in the column '{}'",
                                                      c.shape->columns[static_cast<std::size_t>(m_index)].name)),
                                 CString(c.sql), 0);
     }
-    return *this = _variant_t::FromDate(value.GetOleDate());
+    return Assign(_variant_t::FromDate(value.GetOleDate()));
 }
 
 DataField& DataField::operator=(const DataField& other) {
     if (this == &other) return *this;
-    return *this = other.GetValue();
+    return Assign(other.GetValue());
 }
 
 } // namespace Kavo::Data

@@ -5,9 +5,52 @@
 #include "Framework/Export.h"
 #include "Framework/Variant.h"
 
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
 namespace Kavo::Data {
 
-namespace Detail { class Cursor; }
+namespace Detail {
+// The head of the state behind a record set: its use count, and what finding a column
+// by name needs, so that fields are copied and dropped, and a column read in the usual
+// order is found, without a call into the library.
+struct CursorHead {
+    int refs = 0;
+    int guess = 0; // the column expected next: callers read row after row in one order
+    unsigned columnCount = 0;
+    const std::string_view* names = nullptr;
+
+    // The index of name when it is the expected column (spelt as declared), else -1.
+    int Expected(std::string_view name) noexcept {
+        if (static_cast<unsigned>(guess) >= columnCount) return -1;
+        const std::string_view expected = names[guess];
+        if (expected.size() != name.size() || !SameBytes(expected.data(), name.data(), name.size())) return -1;
+        const int found = guess;
+        guess = static_cast<unsigned>(found) + 1 < columnCount ? found + 1 : 0;
+        return found;
+    }
+    static bool SameBytes(const char* a, const char* b, std::size_t n) noexcept {
+        std::size_t i = 0;
+        for (; i + 8 <= n; i += 8) {
+            std::uint64_t x, y;
+            std::memcpy(&x, a + i, 8);
+            std::memcpy(&y, b + i, 8);
+            if (x != y) return false;
+        }
+        for (; i < n; ++i)
+            if (a[i] != b[i]) return false;
+        return true;
+    }
+};
+KTWEB_API void DestroyCursor(CursorHead* cursor) noexcept;
+inline void AddRef(CursorHead* cursor) noexcept {
+    if (cursor) ++cursor->refs;
+}
+inline void Release(CursorHead* cursor) noexcept {
+    if (cursor && --cursor->refs == 0) DestroyCursor(cursor);
+}
+} // namespace Detail
 
 // One column of the current row of a DataRecordset. Reading converts the stored value
 // to a variant by the column's declared type: yes/no columns give booleans (any
@@ -22,8 +65,8 @@ namespace Detail { class Cursor; }
 // alive, so it stays valid after the record set object is gone.
 class KTWEB_API DataField {
 public:
-    DataField(const DataField& other);
-    ~DataField();
+    DataField(const DataField& other) : m_cursor(other.m_cursor), m_index(other.m_index) { Detail::AddRef(m_cursor); }
+    ~DataField() { Detail::Release(m_cursor); }
 
     operator _variant_t() const { return GetValue(); }
     _variant_t GetValue() const;
@@ -51,9 +94,10 @@ public:
 
 private:
     friend class DataRecordset;
-    DataField(Detail::Cursor* cursor, int index);
+    DataField& Assign(_variant_t&& value);
+    DataField(Detail::CursorHead* cursor, int index) : m_cursor(cursor), m_index(index) { Detail::AddRef(m_cursor); }
 
-    Detail::Cursor* m_cursor;
+    Detail::CursorHead* m_cursor;
     int m_index;
 };
 

@@ -32,6 +32,7 @@ std::shared_ptr<const ResultShape> ShapeOf(sqlite3_stmt* stmt, int firstColumn) 
         shape->byName.emplace(column.name, static_cast<int>(shape->columns.size()));
         shape->columns.push_back(std::move(column));
     }
+    shape->Index();
     return shape;
 }
 
@@ -89,18 +90,23 @@ std::size_t NameHash::operator()(std::string_view name) const noexcept {
 
 bool NameEqual::operator()(std::string_view a, std::string_view b) const noexcept {
     if (a.size() != b.size()) return false;
+    if (std::memcmp(a.data(), b.data(), a.size()) == 0) return true; // callers mostly spell names as declared
     for (std::size_t i = 0; i < a.size(); ++i)
         if (Upper(a[i]) != Upper(b[i])) return false;
     return true;
 }
 
-int ResultShape::Find(std::string_view name, int& guess) const {
-    const int count = static_cast<int>(columns.size());
-    if (guess >= 0 && guess < count && NameEqual()(columns[static_cast<std::size_t>(guess)].name, name)) {
-        const int found = guess;
-        guess = found + 1 < count ? found + 1 : 0;
-        return found;
+void ResultShape::Index() {
+    names.clear();
+    kinds.clear();
+    for (const ResultColumn& column : columns) {
+        names.emplace_back(column.name);
+        kinds.push_back(column.kind);
     }
+}
+
+int ResultShape::FindByHash(std::string_view name, int& guess) const {
+    const int count = static_cast<int>(columns.size());
     const auto it = byName.find(name);
     if (it == byName.end()) return -1;
     guess = it->second + 1 < count ? it->second + 1 : 0;
@@ -417,40 +423,6 @@ void ConnectionState::RollbackTransaction(int level, std::uint64_t id) {
 
 // ---------------------------------------------------------------------------------
 
-_variant_t ReadValue(sqlite3_stmt* stmt, int col, ColumnKind kind) {
-    const int type = sqlite3_column_type(stmt, col);
-    if (type == SQLITE_NULL) return _variant_t::Null();
-    auto text = [&]() {
-        const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
-        return CString(std::string_view(data ? data : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, col))));
-    };
-    auto integer = [](sqlite3_int64 value) {
-        if (value >= INT32_MIN && value <= INT32_MAX) return _variant_t(static_cast<int>(value));
-        return _variant_t(static_cast<long long>(value));
-    };
-    switch (kind) {
-    case ColumnKind::Bool:
-        if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) return _variant_t(sqlite3_column_double(stmt, col) != 0.0);
-        return _variant_t(text());
-    case ColumnKind::Date:
-        if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) return _variant_t::FromDate(sqlite3_column_double(stmt, col));
-        return _variant_t(text());
-    case ColumnKind::Text:
-        return _variant_t(text());
-    case ColumnKind::Real:
-        if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) return _variant_t(sqlite3_column_double(stmt, col));
-        return _variant_t(text());
-    case ColumnKind::Integer:
-    case ColumnKind::Any:
-        break;
-    }
-    switch (type) {
-    case SQLITE_INTEGER: return integer(sqlite3_column_int64(stmt, col));
-    case SQLITE_FLOAT: return _variant_t(sqlite3_column_double(stmt, col));
-    default: return _variant_t(text());
-    }
-}
-
 void BindValue(sqlite3_stmt* stmt, int index, const _variant_t& value) {
     switch (value.GetType()) {
     case VT_EMPTY:
@@ -469,11 +441,8 @@ void BindValue(sqlite3_stmt* stmt, int index, const _variant_t& value) {
 
 // ---------------------------------------------------------------------------------
 
-int Cursor::ColumnIndex(std::string_view name) const {
-    const int index = shape->Find(name, guess);
-    if (index < 0)
-        throw DatabaseException(CString(fmt::format("The column '{}' is not in the result", name)), CString(sql), 0);
-    return index;
+void Cursor::ThrowNoColumn(std::string_view name) const {
+    throw DatabaseException(CString(fmt::format("The column '{}' is not in the result", name)), CString(sql), 0);
 }
 
 void Cursor::CheckIndex(int index) const {
@@ -484,16 +453,10 @@ void Cursor::CheckIndex(int index) const {
             CString(sql), 0);
 }
 
-void Cursor::CheckRow() const {
-    if (eof) throw DatabaseException("There is no current row (end of the record set)", CString(sql), 0);
+void Cursor::ThrowNoRow() const {
+    throw DatabaseException("There is no current row (end of the record set)", CString(sql), 0);
 }
 
-void AddRef(Cursor* cursor) noexcept {
-    if (cursor) ++cursor->refs;
-}
-
-void Release(Cursor* cursor) noexcept {
-    if (cursor && --cursor->refs == 0) delete cursor;
-}
+void DestroyCursor(CursorHead* cursor) noexcept { delete static_cast<Cursor*>(cursor); }
 
 } // namespace Kavo::Data::Detail

@@ -4,12 +4,14 @@
 // of the API: callers use DataConnection, DataRecordset and DataField.
 
 #include "Framework/Variant.h"
+#include "Kavo/Data/DataField.h"
 #include "Kavo/Data/DatabaseException.h"
 #include "Kavo/Data/JetSqlTranslator.h"
 
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -46,6 +48,8 @@ struct TableColumn {
     int textSize = 0; // declared width in characters, 0 = none
 };
 
+struct ResultShape;
+
 struct TableInfo {
     std::string name;
     bool isView = false;
@@ -55,6 +59,9 @@ struct TableInfo {
     int rowIdAlias = -1; // the INTEGER PRIMARY KEY column (the auto-number)
     // INSERT texts by written column set, so a store builds no SQL once warmed up.
     mutable std::unordered_map<std::string, std::string> insertSql;
+    // The columns as a record set opened on the table name shows them.
+    mutable std::shared_ptr<const ResultShape> shape;
+    mutable std::vector<int> identity;
 
     int Find(std::string_view column) const {
         const auto it = byName.find(column);
@@ -74,9 +81,15 @@ struct ResultShape {
     std::vector<ResultColumn> columns;
     NameMap<int> byName; // first of equal names wins
 
-    // Index of a column; guess is the caller's expected index (record sets read
-    // columns in the same order row after row). -1 when there is none.
-    int Find(std::string_view name, int& guess) const;
+    // Index of a column by name (letter case ignored), -1 when there is none; guess
+    // becomes the column after it.
+    int FindByHash(std::string_view name, int& guess) const;
+    // Fills names and kinds from columns; called once the columns are complete.
+    void Index();
+
+    std::vector<std::string_view> names; // views of the column names, compact for the hit path
+    std::vector<ColumnKind> kinds;
+
 };
 
 struct CachedStatement {
@@ -179,7 +192,7 @@ struct UpdateRow {
 
 // The state behind DataRecordset and DataField; shared by copies of a record set
 // and by the fields handed out, counted without atomics (single-threaded use).
-class Cursor {
+class Cursor : public CursorHead {
 public:
     Cursor(std::shared_ptr<ConnectionState> connection, std::string sql)
         : conn(std::move(connection)), sql(std::move(sql)) {}
@@ -190,18 +203,32 @@ public:
     void ReleaseStatement() noexcept {
         if (call.stmt) conn->Release(call);
     }
+    void SetShape(std::shared_ptr<const ResultShape> newShape) {
+        shape = std::move(newShape);
+        names = shape->names.data();
+        kinds = shape->kinds.data();
+        columnCount = static_cast<unsigned>(shape->names.size());
+    }
     // Index of a column by name; raises DatabaseException when there is none.
-    int ColumnIndex(std::string_view name) const;
+    int ColumnIndex(std::string_view name) {
+        int index = Expected(name);
+        if (index < 0) index = shape->FindByHash(name, guess);
+        if (index < 0) ThrowNoColumn(name);
+        return index;
+    }
+    [[noreturn]] void ThrowNoColumn(std::string_view name) const;
     void CheckIndex(int index) const;
-    void CheckRow() const;
+    void CheckRow() const {
+        if (eof) ThrowNoRow();
+    }
+    [[noreturn]] void ThrowNoRow() const;
     bool IsUpdatable() const { return table != nullptr; }
 
-    int refs = 0;
     std::shared_ptr<ConnectionState> conn;
     std::string sql; // as the caller wrote it, for messages
-    std::shared_ptr<const ResultShape> shape;
+    std::shared_ptr<const ResultShape> shape; // set through SetShape
+    const ColumnKind* kinds = nullptr;
     bool eof = true;
-    mutable int guess = 0;
 
     // Read mode: the statement positioned on the current row.
     PreparedCall call;
@@ -213,7 +240,5 @@ public:
     std::size_t current = 0;
 };
 
-void AddRef(Cursor* cursor) noexcept;
-void Release(Cursor* cursor) noexcept;
 
 } // namespace Kavo::Data::Detail

@@ -44,6 +44,16 @@ std::string QuoteName(std::string_view name) {
     return out + "\"";
 }
 
+[[noreturn]] void ThrowNotOpen() { throw DatabaseException("The record set is not open"); }
+
+// Internal, so the hot paths call it directly rather than through the exported member.
+inline Detail::Cursor& LiveCursor(Detail::CursorHead* cursor) {
+    if (!cursor) ThrowNotOpen();
+    return static_cast<Detail::Cursor&>(*cursor);
+}
+
+inline Detail::Cursor* CursorOf(Detail::CursorHead* cursor) { return static_cast<Detail::Cursor*>(cursor); }
+
 } // namespace
 
 DataRecordset::DataRecordset(Detail::Cursor* cursor) : m_cursor(cursor) { Detail::AddRef(m_cursor); }
@@ -75,10 +85,7 @@ void DataRecordset::Close() {
     m_cursor = nullptr;
 }
 
-Detail::Cursor& DataRecordset::Live() const {
-    if (!m_cursor) throw DatabaseException("The record set is not open");
-    return *m_cursor;
-}
+Detail::Cursor& DataRecordset::Live() const { return LiveCursor(m_cursor); }
 
 void DataRecordset::Open(DataConnection& connection, const CString& sql) {
     Detail::ConnectionState& state = connection.State();
@@ -87,7 +94,7 @@ void DataRecordset::Open(DataConnection& connection, const CString& sql) {
     Detail::PreparedCall call = state.Prepare(sql.view(), false, &kind);
     auto* cursor = new Detail::Cursor(connection.m_state, sql.str());
     cursor->call = call;
-    cursor->shape = call.entry->shape;
+    cursor->SetShape(call.entry->shape);
     m_cursor = cursor;
     Detail::AddRef(m_cursor);
 
@@ -127,25 +134,29 @@ void DataRecordset::OpenForUpdate(const std::shared_ptr<Detail::ConnectionState>
         if (table->isView)
             throw DatabaseException(CString(fmt::format("'{}' is a view; only tables can be opened for update", tableName)),
                                     sqlOrTableName, 0);
-        auto shape = std::make_shared<Detail::ResultShape>();
-        for (const Detail::TableColumn& column : table->columns) {
-            shape->byName.emplace(column.name, static_cast<int>(shape->columns.size()));
-            shape->columns.push_back({column.name, column.kind, table->name, column.name});
+        if (!table->shape) {
+            auto shape = std::make_shared<Detail::ResultShape>();
+            for (const Detail::TableColumn& column : table->columns) {
+                shape->byName.emplace(column.name, static_cast<int>(shape->columns.size()));
+                shape->columns.push_back({column.name, column.kind, table->name, column.name});
+                table->identity.push_back(static_cast<int>(table->identity.size()));
+            }
+            shape->Index();
+            table->shape = std::move(shape);
         }
         auto* cursor = new Detail::Cursor(state, sqlOrTableName.str());
         m_cursor = cursor;
         Detail::AddRef(m_cursor);
-        cursor->shape = std::move(shape);
+        cursor->SetShape(table->shape);
+        cursor->tableColumnOf = table->identity;
         cursor->table = std::move(table);
-        cursor->tableColumnOf.resize(cursor->table->columns.size());
-        for (std::size_t i = 0; i < cursor->tableColumnOf.size(); ++i) cursor->tableColumnOf[i] = static_cast<int>(i);
         return;
     }
 
     Detail::PreparedCall call = state->Prepare(sqlOrTableName.view(), true);
     auto* cursor = new Detail::Cursor(state, sqlOrTableName.str());
     cursor->call = call;
-    cursor->shape = call.entry->shape;
+    cursor->SetShape(call.entry->shape);
     m_cursor = cursor;
     Detail::AddRef(m_cursor);
 
@@ -191,10 +202,10 @@ void DataRecordset::OpenForUpdate(const std::shared_ptr<Detail::ConnectionState>
     cursor->eof = cursor->rows.empty();
 }
 
-bool DataRecordset::Eof() const { return !m_cursor || m_cursor->eof; }
+bool DataRecordset::Eof() const { return !m_cursor || CursorOf(m_cursor)->eof; }
 
 void DataRecordset::MoveNext() {
-    Detail::Cursor& c = Live();
+    Detail::Cursor& c = LiveCursor(m_cursor);
     c.CheckRow();
     if (c.IsUpdatable()) {
         ++c.current;
@@ -213,13 +224,13 @@ void DataRecordset::MoveNext() {
     throw error;
 }
 
-DataField DataRecordset::operator[](const char* columnName) const {
-    Detail::Cursor& c = Live();
-    return DataField(&c, c.ColumnIndex(columnName ? columnName : ""));
+DataField DataRecordset::FieldByName(std::string_view columnName) const {
+    Detail::Cursor& c = LiveCursor(m_cursor);
+    return DataField(&c, c.ColumnIndex(columnName));
 }
 
 DataField DataRecordset::operator[](int index) const {
-    Detail::Cursor& c = Live();
+    Detail::Cursor& c = LiveCursor(m_cursor);
     c.CheckIndex(index);
     return DataField(&c, index);
 }
@@ -234,7 +245,7 @@ CString DataRecordset::GetFieldName(int index) const {
 
 bool DataRecordset::HasField(const char* columnName) const {
     int guess = -1;
-    return Live().shape->Find(columnName ? columnName : "", guess) >= 0;
+    return Live().shape->FindByHash(columnName ? columnName : "", guess) >= 0;
 }
 
 long DataRecordset::GetFieldDefinedSize(const char* columnName) const {
@@ -262,8 +273,11 @@ void DataRecordset::Update() {
     const Detail::TableInfo& table = *c.table;
     Detail::ConnectionState& state = *c.conn;
 
-    std::string key; // the written table columns, two bytes each
-    std::vector<std::size_t> written;
+    // The written table columns, two bytes each; kept between calls to save allocations.
+    thread_local std::string key;
+    thread_local std::vector<std::size_t> written;
+    key.clear();
+    written.clear();
     for (std::size_t i = 0; i < row.dirty.size(); ++i) {
         if (!row.dirty[i]) continue;
         const int column = c.tableColumnOf[i];
@@ -332,9 +346,9 @@ void DataRecordset::Update() {
 
 CString DataRecordset::Dump() const {
     if (!m_cursor) return CString("(record set not open)");
-    if (m_cursor->eof) return CString("(no current row)");
+    if (CursorOf(m_cursor)->eof) return CString("(no current row)");
     std::string text;
-    const auto& columns = m_cursor->shape->columns;
+    const auto& columns = CursorOf(m_cursor)->shape->columns;
     for (std::size_t i = 0; i < columns.size(); ++i) {
         if (i) text += "; ";
         text += columns[i].name;

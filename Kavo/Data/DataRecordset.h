@@ -5,6 +5,7 @@
 #include "Kavo/Data/DataField.h"
 
 #include <memory>
+#include <string_view>
 
 namespace Kavo::Data {
 
@@ -42,8 +43,10 @@ public:
     bool Eof() const;
     void MoveNext();
 
-    DataField operator[](const char* columnName) const;
-    DataField operator[](const CString& columnName) const { return (*this)[columnName.GetString()]; }
+    // Inline: the length of a literal name is known when compiling the caller, and a
+    // column read in the usual order is found without a call.
+    DataField operator[](const char* columnName) const { return Field(std::string_view(columnName ? columnName : "")); }
+    DataField operator[](const CString& columnName) const { return Field(columnName.view()); }
     DataField operator[](int index) const;
     DataField operator[](long index) const { return (*this)[static_cast<int>(index)]; }
 
@@ -68,10 +71,18 @@ protected:
     void ReopenForUpdate(const CString& sqlOrTableName);
 
 private:
+    DataField Field(std::string_view columnName) const {
+        if (m_cursor) {
+            const int index = m_cursor->Expected(columnName);
+            if (index >= 0) return DataField(m_cursor, index);
+        }
+        return FieldByName(columnName);
+    }
+    DataField FieldByName(std::string_view columnName) const;
     void OpenForUpdate(const std::shared_ptr<Detail::ConnectionState>& state, const CString& sqlOrTableName);
     Detail::Cursor& Live() const;
 
-    Detail::Cursor* m_cursor = nullptr;
+    Detail::CursorHead* m_cursor = nullptr; // a Detail::Cursor
 
     friend class DataConnection;
     explicit DataRecordset(Detail::Cursor* cursor);
