@@ -80,6 +80,20 @@ bool ParseOleDateNumber(CString text, double& value) {
     return error == std::errc() && end == digits.data() + digits.size() && std::isfinite(value);
 }
 
+// Six decimals keep an OLE date to about a tenth of a second, and dates are whole
+// seconds, so a date read back is rounded to the nearest second to equal the one
+// stored. Before 1899-12-30 the fraction counts forward from the day, so rounding works
+// on the date made linear.
+double RoundToSecond(double date) {
+    const double whole = std::trunc(date);
+    const double linear = date >= 0.0 ? date : whole + (whole - date);
+    const double rounded = std::round(linear * 86400.0) / 86400.0;
+    if (rounded >= 0.0) return rounded;
+    const double day = std::floor(rounded);
+    const double fraction = rounded - day;
+    return fraction == 0.0 ? day : day - fraction;
+}
+
 } // namespace
 
 WebSettings::WebSettings() : WebEntityBase(nullptr) {}
@@ -116,6 +130,9 @@ void WebSettings::Load(const char* folder, bool useHeldXml) {
             const IXMLDOMNodePtr settings = document.SelectSingleNode("settings");
             if (settings) Load(settings);
         }
+        // Without a document (a new project) the output goes to the project folder, as
+        // it does for a document that names no output folder.
+        if (m_outputBaseFolder.IsEmpty()) m_outputBaseFolder = m_baseFolder;
         m_isLoaded = true;
         m_isEmpty = false;
     } catch (...) {
@@ -371,7 +388,7 @@ COleDateTime WebSettings::GetDynParamDateTime(const CString& name, const COleDat
     if (value.IsEmptyOrNull()) return defaultDate;
     double number = 0.0;
     if (!ParseOleDateNumber(Kavo::Convert::ToString(value), number)) return defaultDate;
-    return COleDateTime(number);
+    return COleDateTime(RoundToSecond(number));
 }
 
 void WebSettings::SetDynParamDateTime(const CString& name, const COleDateTime& date) {
