@@ -50,7 +50,10 @@ public:
     virtual void SetOwnerWeb(WebProject* const web);
     WebProject* GetOwnerWeb() const { return m_ownerWeb; }
 
-    // Reads the settings element of a settings document (see the .cpp for the rules).
+    // Reads a "settings" element: the options of "general" that are present (the proxy
+    // password decrypted), the output folder made absolute against the project folder,
+    // and appends its servers, links and attributes. For loaded settings an older
+    // document's bad-URL pair moves to the dynamic parameters unless they hold one.
     // Raises Kavo::InvalidCastException for an option that cannot be read and
     // CryptographyException for a proxy password that cannot be decrypted.
     virtual void Load(IXMLDOMNodePtr node);
