@@ -1,0 +1,821 @@
+#include "Web/WebPageManager.h"
+
+#include "Common/MessageRaising.h"
+#include "Kavo/Convert.h"
+#include "Kavo/Core/StringHelper.h"
+#include "Kavo/Data/DataConnection.h"
+#include "Kavo/Data/DataRecordset.h"
+#include "Kavo/Data/SqlQuote.h"
+#include "Kavo/IO/Filename.h"
+#include "Kavo/Security/Cryptography/Simple.h"
+#include "Resources/ResourceIds.h"
+#include "Web/WebHelper.h"
+#include "Web/WebPage.h"
+#include "Web/WebProject.h"
+#include "Web/WebProjectFolder.h"
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+
+namespace Common::Webbing {
+
+using Kavo::Convert;
+using Kavo::Data::DataConnection;
+using Kavo::Data::DataRecordset;
+namespace Sql = Kavo::Data::Sql;
+
+namespace {
+
+constexpr int kPageTypePage = 0;
+constexpr int kPageTypeProjectFolder = 1;
+constexpr int kBuildStateNeedsBuild = 1;
+constexpr int kWorkflowStateReleased = 2;
+constexpr int kBackpackTypePage = 1;
+constexpr int kMaxRelativePathRounds = 30;
+constexpr int kObjectIDSuffixes = 10;
+
+// Drops trailing blanks and then the given trailing words (each followed by blanks),
+// until none is left: the query builders end every condition with a joiner.
+void TrimTrailingWords(CString& sql, std::initializer_list<const char*> words) {
+    for (bool changed = true; changed;) {
+        changed = false;
+        sql.TrimRight(' ');
+        for (const char* word : words) {
+            const int length = static_cast<int>(std::char_traits<char>::length(word));
+            if (sql.GetLength() >= length && sql.Right(length) == word) {
+                const int before = sql.GetLength() - length - 1;
+                // Only a whole word: "OR" must not eat the end of "FOR".
+                if (before >= 0 && sql[before] != ' ' && sql[before] != '(' && sql[before] != ')') continue;
+                sql.Truncate(sql.GetLength() - length);
+                changed = true;
+            }
+        }
+    }
+    sql += " ";
+}
+
+// Page links name their target as "oid://page/<id>" or, with a design,
+// "oid://<title>.page/<id>"; anything else is no page link.
+bool ReadPageLink(const CString& url, CString& objectID) {
+    static const char prefix[] = "oid://";
+    if (url.Left(6) != prefix) return false;
+    const CString rest = url.Mid(6);
+    const int slash = rest.Find('/');
+    if (slash < 0) return false;
+    CString kind = rest.Left(slash);
+    const int dot = kind.Find('.');
+    if (dot >= 0) kind = kind.Mid(dot + 1);
+    if (kind != "page") return false;
+    objectID = rest.Mid(slash + 1);
+    return true;
+}
+
+// Keeps an output path below the output root: "\" becomes "/", and empty, "." and ".."
+// segments and drive names ("c:") are dropped. The result starts with "/".
+CString ConfineToOutputRoot(const CString& path) {
+    CString text = path;
+    text.Replace('\\', '/');
+    CString result;
+    int start = 0;
+    while (start <= text.GetLength()) {
+        int end = text.Find('/', start);
+        if (end < 0) end = text.GetLength();
+        const CString segment = text.Mid(start, end - start);
+        const bool drive = segment.GetLength() == 2 && segment[1] == ':';
+        if (!segment.IsEmpty() && segment != "." && segment != ".." && !drive) {
+            result += '/';
+            result += segment;
+        }
+        start = end + 1;
+    }
+    return result;
+}
+
+// The first "/"-separated segment and the text after it and its slashes.
+CString SplitFirstSegment(CString& path) {
+    const int slash = path.Find('/');
+    if (slash < 0) {
+        CString segment = path;
+        path.Empty();
+        return segment;
+    }
+    CString segment = path.Left(slash);
+    path = path.Mid(slash);
+    path.TrimLeft('/');
+    return segment;
+}
+
+// Build condition shared by the queries that collect the pages a build must produce.
+const char* const kMustBuildGroup =
+    " ( "
+    " (BuildState=%d OR AlwaysBuild=TRUE) "
+    " OR "
+    "(ID IN (SELECT PageID FROM PageItem WHERE PageItem.AlwaysBuild=TRUE)) "
+    " ) AND ";
+
+} // namespace
+
+struct WebPageManager::Cache {
+    bool active = false;
+    const bool enabled = IsInternalCachingAllowed();
+    std::unordered_map<long, PagePtr> pagesByID;
+    std::unordered_map<std::string, PagePtr> pagesByObjectID;
+    std::unordered_map<std::string, FolderPtr> foldersByObjectID;
+    std::unordered_map<long, FolderPtr> foldersByID;
+    std::unordered_map<std::string, PagePtr> pagesByBackpack;
+    // Keyed by template project and page id together: a key folded to 16 bits of the
+    // page id would hand one page's path to another in projects above 65535 pages.
+    std::unordered_map<std::uint64_t, CString> virtualPaths;
+
+    void Clear() {
+        pagesByID.clear();
+        pagesByObjectID.clear();
+        foldersByObjectID.clear();
+        foldersByID.clear();
+        pagesByBackpack.clear();
+        virtualPaths.clear();
+    }
+};
+
+WebPageManager::WebPageManager(WebProject* const web) : WebManagerBase(web), m_cache(std::make_unique<Cache>()) {}
+
+WebPageManager::~WebPageManager() = default;
+
+void WebPageManager::ClearCache() { m_cache->Clear(); }
+void WebPageManager::SetCacheActive(bool active) { m_cache->active = active; }
+bool WebPageManager::IsCacheActive() const { return m_cache->enabled && m_cache->active; }
+
+namespace {
+
+DataConnection& Connection(WebProject* web) { return web->Settings.get_Connection(); }
+
+WebPageManager::PagePtr LoadPageRow(WebProject* web, DataRecordset& rows) {
+    WebPageManager::PagePtr page;
+    if (Convert::ToLong(rows["Type"]) == kPageTypeProjectFolder)
+        page.reset(new WebProjectFolder(web));
+    else
+        page.reset(new WebPage(web));
+    page->Load(rows);
+    return page;
+}
+
+WebPageManager::FolderPtr LoadFolderRow(WebProject* web, DataRecordset& rows) {
+    WebPageManager::FolderPtr folder(new WebProjectFolder(web));
+    folder->Load(rows);
+    return folder;
+}
+
+long Count(WebProject* web, const CString& sql) {
+    DataRecordset rows = Connection(web).Execute(sql);
+    return rows.Eof() ? 0 : Convert::ToLong(rows[0]);
+}
+
+} // namespace
+
+// ---- Lookups ----
+
+WebPageManager::PagePtr WebPageManager::GetPageByID(int id) const {
+    const bool cached = IsCacheActive();
+    if (cached) {
+        const auto found = m_cache->pagesByID.find(id);
+        if (found != m_cache->pagesByID.end()) return found->second;
+    }
+    DataRecordset rows = Connection(GetWeb()).Execute(Sql::Format("SELECT * FROM [Page] WHERE ID=%d", id));
+    PagePtr page = rows.Eof() ? PagePtr(new WebPage(GetWeb())) : LoadPageRow(GetWeb(), rows);
+    if (cached) m_cache->pagesByID[id] = page;
+    return page;
+}
+
+WebPageManager::FolderPtr WebPageManager::GetProjectFolderByID(int id) const {
+    const bool cached = IsCacheActive();
+    if (cached) {
+        const auto found = m_cache->foldersByID.find(id);
+        if (found != m_cache->foldersByID.end()) return found->second;
+    }
+    DataRecordset rows = Connection(GetWeb()).Execute(Sql::Format("SELECT * FROM [Page] WHERE [ID]=%d", id));
+    FolderPtr folder = rows.Eof() ? FolderPtr(new WebProjectFolder(GetWeb())) : LoadFolderRow(GetWeb(), rows);
+    if (cached) m_cache->foldersByID[id] = folder;
+    return folder;
+}
+
+WebPageManager::FolderPtr WebPageManager::GetProjectFolderByObjectID(const CString& objectID) const {
+    const bool cached = IsCacheActive();
+    if (cached) {
+        const auto found = m_cache->foldersByObjectID.find(objectID.str());
+        if (found != m_cache->foldersByObjectID.end()) return found->second;
+    }
+    DataRecordset rows =
+        Connection(GetWeb()).Execute(Sql::Format("SELECT * FROM [Page] WHERE [ObjectID]='%s'", objectID));
+    FolderPtr folder = rows.Eof() ? FolderPtr(new WebProjectFolder(GetWeb())) : LoadFolderRow(GetWeb(), rows);
+    if (cached) m_cache->foldersByObjectID[objectID.str()] = folder;
+    return folder;
+}
+
+WebPageManager::PagePtr WebPageManager::GetPageByObjectID(const CString& objectID) const {
+    const bool cached = IsCacheActive();
+    if (cached) {
+        const auto found = m_cache->pagesByObjectID.find(objectID.str());
+        if (found != m_cache->pagesByObjectID.end()) return found->second;
+    }
+    DataRecordset rows = Connection(GetWeb()).Execute(Sql::Format("SELECT * FROM Page WHERE ObjectID='%s'", objectID));
+    PagePtr page(new WebPage(GetWeb()));
+    if (!rows.Eof()) page->Load(rows);
+    if (cached) m_cache->pagesByObjectID[objectID.str()] = page;
+    return page;
+}
+
+WebPageManager::PagePtr WebPageManager::GetPageByBackpackInfoKeyValue(const CString& key, const CString& value) const {
+    const bool cached = IsCacheActive();
+    const std::string cacheKey = key.str() + value.str();
+    if (cached) {
+        const auto found = m_cache->pagesByBackpack.find(cacheKey);
+        if (found != m_cache->pagesByBackpack.end()) return found->second;
+    }
+    DataRecordset rows = Connection(GetWeb()).Execute(
+        Sql::Format("SELECT * FROM [Page] WHERE [ID]=(SELECT [RefID] FROM [BackpackInfo] \tWHERE [RefType]=%d AND "
+                    "[Name]='%s' AND [Value]='%s')",
+                    kBackpackTypePage, key, value));
+    PagePtr page(new WebPage(GetWeb()));
+    if (!rows.Eof()) {
+        page->Load(rows);
+        if (cached) m_cache->pagesByBackpack[cacheKey] = page;
+    }
+    return page;
+}
+
+void WebPageManager::GetPagesWithBackpackInfoKey(PageList& list, const CString& key) const {
+    list.clear();
+    for (DataRecordset rows = Connection(GetWeb()).Execute(
+             Sql::Format("SELECT * FROM [Page] WHERE [ID] IN (SELECT [RefID] FROM [BackpackInfo] \tWHERE "
+                         "[RefType]=%d AND [Name]='%s')",
+                         kBackpackTypePage, key));
+         !rows.Eof(); rows.MoveNext()) {
+        PagePtr page(new WebPage(GetWeb()));
+        page->Load(rows);
+        list.push_back(page);
+    }
+}
+
+CString WebPageManager::GetPageNameByID(long id) const {
+    DataRecordset rows = Connection(GetWeb()).Execute(Sql::Format("SELECT [Name] FROM Page WHERE ID=%d", id));
+    return rows.Eof() ? CString() : Convert::ToString(rows["Name"]);
+}
+
+WebPageManager::PagePtr WebPageManager::GetPageByUrl(const CString& url) const {
+    const Kavo::IO::Filename file(url);
+    CString lowerUrl = url;
+    lowerUrl.MakeLower();
+    CString name = file.GetName();
+    name.MakeLower();
+    CString ext = file.GetExt();
+    ext.MakeLower();
+
+    const boost::shared_ptr<Common::Template::TemplateProject> primary = GetWeb()->GetPrimaryTemplate();
+    DataRecordset rows = Connection(GetWeb()).Execute(
+        Sql::Format("SELECT * FROM [Page] WHERE ([FileName] LIKE '%%%s%%' OR [FileName]='' OR [FileName] IS NULL) "
+                    "AND      ([FileType] LIKE '%%%s%%' OR [FileType]='' OR [FileType] IS NULL)",
+                    name, ext));
+    for (; !rows.Eof(); rows.MoveNext()) {
+        PagePtr page(new WebPage(GetWeb()));
+        page->Load(rows);
+        CString path = GetVirtualPagePath(page.get(), primary.get());
+        path.MakeLower();
+        path.Trim("\\/");
+        path.Replace('\\', '/');
+        if (lowerUrl.Find(path) == 0) return page;
+    }
+    return PagePtr();
+}
+
+// ---- Tree and lists ----
+
+namespace {
+
+CString VisibilityConditions(bool onlyActive, bool onlyVisible) {
+    CString conditions;
+    if (onlyActive) conditions += "Active=TRUE AND ";
+    if (onlyVisible) conditions += "Visible=TRUE AND ";
+    return conditions;
+}
+
+} // namespace
+
+WebPageManager::FolderPtr WebPageManager::GetFirstProjectFolder(bool onlyActive, bool onlyVisible) const {
+    DataRecordset rows = Connection(GetWeb()).Execute("SELECT TOP 1 * FROM [Page] WHERE " +
+                                                      VisibilityConditions(onlyActive, onlyVisible) +
+                                                      "ParentPageID IS NULL ORDER BY [Position]");
+    return rows.Eof() ? FolderPtr() : LoadFolderRow(GetWeb(), rows);
+}
+
+void WebPageManager::GetProjectFolders(FolderList& list, bool onlyActive, bool onlyVisible) const {
+    list.clear();
+    for (DataRecordset rows = Connection(GetWeb()).Execute("SELECT * FROM [Page] WHERE " +
+                                                           VisibilityConditions(onlyActive, onlyVisible) +
+                                                           "ParentPageID IS NULL ORDER BY [Position]");
+         !rows.Eof(); rows.MoveNext())
+        list.push_back(LoadFolderRow(GetWeb(), rows));
+}
+
+WebPageManager::PagePtr WebPageManager::GetFirstGlobalPage(WebProjectFolder* const folder, bool onlyActive,
+                                                           bool onlyVisible) const {
+    CString sql;
+    sql.Format("SELECT TOP 1 * FROM Page WHERE %sParentPageID=%d ORDER BY [Position]",
+               VisibilityConditions(onlyActive, onlyVisible), folder ? folder->ID : 0L);
+    DataRecordset rows = Connection(GetWeb()).Execute(sql);
+    PagePtr page(new WebPage(GetWeb()));
+    if (!rows.Eof()) page->Load(rows);
+    return page;
+}
+
+void WebPageManager::GetGlobalPages(PageList& list, WebProjectFolder* const folder, bool onlyActive,
+                                    bool onlyVisible) const {
+    list.clear();
+    CString sql;
+    sql.Format("SELECT * FROM [Page] WHERE %sParentPageID=%d ORDER BY [Position]",
+               VisibilityConditions(onlyActive, onlyVisible), folder ? folder->ID : 0L);
+    for (DataRecordset rows = Connection(GetWeb()).Execute(sql); !rows.Eof(); rows.MoveNext()) {
+        PagePtr page(new WebPage(GetWeb()));
+        page->Load(rows);
+        list.push_back(page);
+    }
+}
+
+WebPageManager::PagePtr WebPageManager::GetGlobalPageByPosition(WebProjectFolder* const folder, long position) const {
+    DataRecordset rows = Connection(GetWeb()).Execute(
+        Sql::Format("SELECT * FROM Page WHERE Active=TRUE \tAND Visible=TRUE \tAND ParentPageID=%d ORDER BY [Position]",
+                    folder ? folder->ID : 0L));
+    for (long skip = position - 1; skip > 0 && !rows.Eof(); --skip) rows.MoveNext();
+    PagePtr page(new WebPage(GetWeb()));
+    if (!rows.Eof()) page->Load(rows);
+    return page;
+}
+
+void WebPageManager::GetPagesForLevel(PageList& list, WebProjectFolder* const folder, int pageID, int level) const {
+    if (level == 1) {
+        GetGlobalPages(list, folder, true, true);
+        return;
+    }
+    list.clear();
+    PageVector path;
+    GetPathToRootPages(path, folder, pageID);
+    const long index = static_cast<long>(path.size()) - (level - 1);
+    if (index >= 0 && index < static_cast<long>(path.size())) path[static_cast<std::size_t>(index)]->GetChildPages(list, true, true);
+}
+
+void WebPageManager::GetPathToRootPages(PageVector& list, WebProjectFolder* const, int pageID) const {
+    list.clear();
+    list.push_back(GetPageByID(pageID));
+    while (!list.back()->IsEmpty()) {
+        if (list.back()->IsParentPageAProjectFolder()) break;
+        list.push_back(list.back()->GetParentPage());
+    }
+}
+
+void WebPageManager::GetPathToRootPagesIgnoreProjectFolders(PageVector& list, int pageID) const {
+    list.clear();
+    list.push_back(GetPageByID(pageID));
+    while (!list.back()->IsEmpty()) {
+        const PagePtr last = list.back();
+        if (last->IsParentPageAProjectFolder())
+            list.push_back(last->GetProjectFolder());
+        else
+            list.push_back(last->GetParentPage());
+    }
+}
+
+void WebPageManager::GetPagesByArticleMetaInfo(PageList& list, const CString& metaInfo, bool onlyActive) const {
+    list.clear();
+    const Sql::Fragment active(onlyActive ? "Active=TRUE AND " : "");
+    for (DataRecordset rows = Connection(GetWeb()).Execute(Sql::Format(
+             "SELECT * FROM Page WHERE %sID IN (SELECT PageID FROM PageItemView WHERE Meta_Info='%s')", active, metaInfo));
+         !rows.Eof(); rows.MoveNext()) {
+        PagePtr page(new WebPage(GetWeb()));
+        page->Load(rows);
+        list.push_back(page);
+    }
+}
+
+void WebPageManager::GetAllNamesAndObjectIDs(std::list<MiniContainer2>& list) const {
+    list.clear();
+    for (DataRecordset rows = Connection(GetWeb()).Execute("SELECT Name, ObjectID FROM Page ORDER BY Name, ObjectID");
+         !rows.Eof(); rows.MoveNext())
+        list.push_back({Convert::ToString(rows["Name"]), Convert::ToString(rows["ObjectID"])});
+}
+
+void WebPageManager::GetDistinctEnteredFolderNames(std::vector<CString>& list) const {
+    list.clear();
+    for (DataRecordset rows = Connection(GetWeb()).Execute(
+             "SELECT DISTINCT Folder FROM Page WHERE Folder IS NOT NULL AND Folder<>'/' ORDER BY Folder");
+         !rows.Eof(); rows.MoveNext())
+        list.push_back(Convert::ToString(rows["Folder"]));
+}
+
+// ---- Kind, counts and positions ----
+
+bool WebPageManager::IsAProjectFolderID(int id) const {
+    if (id == 0) return false;
+    return Count(GetWeb(), Sql::Format("SELECT COUNT(*) FROM [Page] WHERE [ID]=%d AND [Type]=%d", id,
+                                       kPageTypeProjectFolder)) > 0;
+}
+
+bool WebPageManager::IsAPageID(int id) const {
+    if (id == 0) return false;
+    return Count(GetWeb(), Sql::Format("SELECT COUNT(*) FROM [Page] WHERE [ID]=%d AND [Type]=%d", id, kPageTypePage)) > 0;
+}
+
+bool WebPageManager::IsPageActive(const WebPage* const page) const {
+    return page && WebHelper::IsActive(page->Active, page->ActiveBegin, page->ActiveEnd);
+}
+
+int WebPageManager::GetTotalNumberOfPages(bool onlyActive, bool onlyToBuild) const {
+    CString conditions;
+    conditions.Format(" [Type]=%d AND ", kPageTypePage);
+    if (onlyActive) conditions += " Active=TRUE AND ";
+    if (onlyToBuild) conditions.AppendFormat(" BuildState=%d AND ", kBuildStateNeedsBuild);
+    TrimTrailingWords(conditions, {"AND"});
+    conditions.TrimRight(' ');
+    CString sql = "SELECT COUNT(*) AS cnt FROM Page";
+    if (!conditions.IsEmpty()) sql += " WHERE " + conditions;
+    DataRecordset rows = Connection(GetWeb()).Execute(sql);
+    return rows.Eof() ? 0 : Convert::ToInt(rows["cnt"]);
+}
+
+int WebPageManager::GetTotalNumberOfPages(WebProjectFolder* const folder, bool onlyActive, bool onlyToBuild) const {
+    CString conditions;
+    if (onlyActive) conditions += " Active=TRUE AND ";
+    if (onlyToBuild) conditions.AppendFormat(" BuildState=%d ", kBuildStateNeedsBuild);
+    TrimTrailingWords(conditions, {"AND"});
+    conditions.TrimRight(' ');
+    if (!conditions.IsEmpty()) conditions += " AND ";
+    conditions.AppendFormat(" [ProjectFolderID]=%d ", folder ? folder->ID : 0L);
+    DataRecordset rows = Connection(GetWeb()).Execute("SELECT COUNT(*) AS cnt FROM Page WHERE " + conditions);
+    return rows.Eof() ? 0 : Convert::ToInt(rows["cnt"]);
+}
+
+int WebPageManager::GetHighestChildPagePosition(const WebPage* const parent) const {
+    const long id = parent ? parent->ID : 0;
+    const CString sql = id < 1 ? CString("SELECT MAX([Position]) FROM Page WHERE ParentPageID IS NULL")
+                               : Sql::Format("SELECT MAX([Position]) FROM Page WHERE ParentPageID=%d", id);
+    return static_cast<int>(Count(GetWeb(), sql));
+}
+
+int WebPageManager::GetLowestChildPagePosition(const WebPage* const parent) const {
+    const long id = parent ? parent->ID : 0;
+    const CString sql = id < 1 ? CString("SELECT MIN([Position]) FROM Page WHERE ParentPageID IS NULL")
+                               : Sql::Format("SELECT MIN([Position]) FROM Page WHERE ParentPageID=%d", id);
+    return static_cast<int>(Count(GetWeb(), sql));
+}
+
+bool WebPageManager::HasOtherPagesWithSamePath(const WebPage* const page) const {
+    if (!page) return false;
+    // Pages store empty texts while PropagatePageFolders writes NULL root folders, so an
+    // empty value has to match both forms, in every one of the three columns.
+    const auto condition = [](const char* column, const CString& value) {
+        if (value.IsEmpty()) return Sql::Fragment::Format("(%s IS NULL OR %s='')", Sql::Fragment(column), Sql::Fragment(column));
+        return Sql::Fragment::Format("%s='%s'", Sql::Fragment(column), value);
+    };
+    return Count(GetWeb(), Sql::Format("SELECT COUNT(*) FROM Page WHERE ID<>%d AND %s AND %s AND %s", page->ID,
+                                       condition("RootFolder", page->RootFolder), condition("Folder", page->Folder),
+                                       condition("FileName", page->FileName))) > 0;
+}
+
+bool WebPageManager::IsPageObjectIDInUse(const CString& objectID, long ownID) const {
+    return Count(GetWeb(), Sql::Format("SELECT COUNT(*) FROM [Page] WHERE [ObjectID]='%s' AND [ID]<>%d", objectID,
+                                       ownID)) > 0;
+}
+
+bool WebPageManager::HasPageDontCacheItems(const WebPage* const page, const CString& area, bool onlyActive) const {
+    if (!page || page->IsEmpty() || area.IsEmpty()) return false;
+    const Sql::Fragment active =
+        onlyActive ? Sql::Fragment::Format("AND Active=TRUE AND WorkflowState=%d", kWorkflowStateReleased) : Sql::Fragment();
+    return Count(GetWeb(), Sql::Format("SELECT COUNT(*) FROM PageItemView WHERE PageID=%d AND Area='%s' AND "
+                                       "DontCache=TRUE %s",
+                                       page->ID, area, active)) > 0;
+}
+
+// ---- Pages to build ----
+
+namespace {
+
+// The main and the site-search queries of a build list; the site-search pages are
+// taken out of the first and listed by the second, so they come last.
+struct BuildQueries {
+    CString main;
+    CString search;
+    bool hasSearchPages = false;
+};
+
+BuildQueries MakeBuildQueries(const WebPageManager& manager, const char* base, bool onlyActive, bool onlyToBuild) {
+    BuildQueries queries;
+    queries.main = base;
+    queries.search = base;
+    if (onlyActive) {
+        queries.main += "Active=TRUE AND ";
+        queries.search += "Active=TRUE AND ";
+    }
+    if (onlyToBuild) {
+        CString group;
+        group.Format(kMustBuildGroup, kBuildStateNeedsBuild);
+        queries.main += group;
+        // A search page marked for building but not always-build must be listed too.
+        queries.search += group;
+    }
+    WebPageManager::PageList searchPages;
+    manager.GetPagesByArticleMetaInfo(searchPages, WebProject::SitesearchMetaInfo(), true);
+    if (!searchPages.empty()) {
+        queries.hasSearchPages = true;
+        CString group = "(";
+        for (const auto& page : searchPages) {
+            queries.main.AppendFormat("ID <> %d AND ", page->ID);
+            group.AppendFormat("ID = %d OR ", page->ID);
+        }
+        TrimTrailingWords(group, {"OR"});
+        group.TrimRight(' ');
+        queries.search += group + ")";
+    }
+    TrimTrailingWords(queries.main, {"AND", "WHERE"});
+    TrimTrailingWords(queries.search, {"AND", "WHERE"});
+    return queries;
+}
+
+} // namespace
+
+void WebPageManager::GetAllPageIDs(std::list<long>& list, bool onlyActive, bool onlyToBuild) const {
+    list.clear();
+    DataConnection& connection = Connection(GetWeb());
+    if (onlyToBuild) {
+        const char* const check = onlyActive ? "SELECT * FROM Page WHERE Active=TRUE AND BuildState = %d"
+                                             : "SELECT * FROM Page WHERE BuildState = %d";
+        if (connection.Execute(Sql::Format(check, kBuildStateNeedsBuild)).Eof()) return;
+    }
+    const BuildQueries queries = MakeBuildQueries(*this, "SELECT * FROM [Page] WHERE ", onlyActive, onlyToBuild);
+    for (DataRecordset rows = connection.Execute(queries.main); !rows.Eof(); rows.MoveNext())
+        list.push_back(Convert::ToLong(rows["ID"]));
+    if (queries.hasSearchPages)
+        for (DataRecordset rows = connection.Execute(queries.search); !rows.Eof(); rows.MoveNext())
+            list.push_back(Convert::ToLong(rows["ID"]));
+}
+
+void WebPageManager::GetAllActivePages(PageList& list, bool onlyToBuild) const {
+    list.clear();
+    DataConnection& connection = Connection(GetWeb());
+    if (onlyToBuild &&
+        connection.Execute(Sql::Format("SELECT * FROM Page WHERE BuildState=%d", kBuildStateNeedsBuild)).Eof())
+        return;
+    const BuildQueries queries = MakeBuildQueries(*this, "SELECT * FROM Page WHERE ", false, onlyToBuild);
+    const auto append = [&](const CString& sql) {
+        for (DataRecordset rows = connection.Execute(sql); !rows.Eof(); rows.MoveNext()) {
+            PagePtr page(new WebPage(GetWeb()));
+            page->Load(rows);
+            list.push_back(page);
+        }
+    };
+    append(queries.main);
+    if (queries.hasSearchPages) append(queries.search);
+}
+
+void WebPageManager::GetAllChildPageIDs(std::list<long>& list, long pageID, bool onlyActive, bool onlyToBuild) const {
+    list.clear();
+    DataConnection& connection = Connection(GetWeb());
+    if (onlyActive || onlyToBuild) {
+        CString sql;
+        if (onlyToBuild && onlyActive)
+            sql = Sql::Format("SELECT COUNT(*) FROM [Page] WHERE [ID]=%d AND [BuildState]=%d AND [Active]=TRUE", pageID,
+                              kBuildStateNeedsBuild);
+        else if (onlyToBuild)
+            sql = Sql::Format("SELECT COUNT(*) FROM [Page] WHERE [ID]=%d AND [BuildState]=%d", pageID,
+                              kBuildStateNeedsBuild);
+        else
+            sql = Sql::Format("SELECT COUNT(*) FROM [Page] WHERE [ID]=%d AND [Active]=TRUE", pageID);
+        if (Count(GetWeb(), sql) > 0) list.push_back(pageID);
+    }
+    // Depth first with an explicit stack: deep trees must not exhaust the call stack.
+    struct Entry {
+        long id;
+        bool passes;
+    };
+    std::vector<std::vector<Entry>> stack;
+    const auto children = [&](long parent) {
+        std::vector<Entry> entries;
+        for (DataRecordset rows = connection.Execute(
+                 Sql::Format("SELECT [ID], [Active], [BuildState] FROM Page WHERE ParentPageID=%d", parent));
+             !rows.Eof(); rows.MoveNext()) {
+            const bool passes = (!onlyActive || Convert::ToBoolean(rows["Active"])) &&
+                                (!onlyToBuild || Convert::ToLong(rows["BuildState"]) == kBuildStateNeedsBuild);
+            entries.push_back({Convert::ToLong(rows["ID"]), passes});
+        }
+        // Reversed, so the back is the next child in row order.
+        return std::vector<Entry>(entries.rbegin(), entries.rend());
+    };
+    stack.push_back(children(pageID));
+    while (!stack.empty()) {
+        if (stack.back().empty()) {
+            stack.pop_back();
+            continue;
+        }
+        const Entry entry = stack.back().back();
+        stack.back().pop_back();
+        if (entry.passes) list.push_back(entry.id);
+        stack.push_back(children(entry.id));
+    }
+}
+
+void WebPageManager::GetAllProjectFolderPageIDs(std::list<long>& list, long folderID, bool onlyActive,
+                                                bool onlyToBuild) const {
+    list.clear();
+    CString sql;
+    if (onlyActive && onlyToBuild)
+        sql = Sql::Format("SELECT [ID], [Active], [BuildState] FROM Page WHERE ProjectFolderID=%d AND [Active]=TRUE "
+                          "AND ([BuildState]=%d OR AlwaysBuild=TRUE OR (ID IN (SELECT [PageID] FROM PageItem WHERE "
+                          "PageItem.AlwaysBuild=TRUE)))",
+                          folderID, kBuildStateNeedsBuild);
+    else if (onlyToBuild)
+        sql = Sql::Format("SELECT [ID], [Active], [BuildState] FROM Page WHERE ProjectFolderID=%d AND ([BuildState]=%d "
+                          "OR AlwaysBuild=TRUE OR (ID IN (SELECT [PageID] FROM PageItem WHERE "
+                          "PageItem.AlwaysBuild=TRUE)))",
+                          folderID, kBuildStateNeedsBuild);
+    else if (onlyActive)
+        sql = Sql::Format("SELECT [ID], [Active], [BuildState] FROM Page WHERE ProjectFolderID=%d AND [Active]=TRUE",
+                          folderID);
+    else
+        sql = Sql::Format("SELECT [ID], [Active], [BuildState] FROM Page WHERE ProjectFolderID=%d", folderID);
+    for (DataRecordset rows = Connection(GetWeb()).Execute(sql); !rows.Eof(); rows.MoveNext())
+        list.push_back(Convert::ToLong(rows["ID"]));
+}
+
+// ---- Object ids ----
+
+namespace {
+
+CString FirstFreeCandidate(const WebPageManager& manager, const CString& base, long ownID) {
+    if (base.IsEmpty()) return Kavo::Security::Cryptography::Simple::GetGuidString();
+    if (!manager.IsPageObjectIDInUse(base, ownID)) return base;
+    for (int number = 1; number <= kObjectIDSuffixes; ++number) {
+        CString candidate;
+        candidate.Format("%s_%02d", base, number);
+        if (!manager.IsPageObjectIDInUse(candidate, ownID)) return candidate;
+    }
+    return Kavo::Security::Cryptography::Simple::GetGuidString();
+}
+
+} // namespace
+
+CString WebPageManager::GeneratePageObjectID(const CString& name, long ownID) const {
+    return FirstFreeCandidate(*this, ::StringHelper::MakeValidObjectID(name), ownID);
+}
+
+CString WebPageManager::MakePageObjectIDUnique(const CString& objectID, long ownID) const {
+    if (!objectID.IsEmpty() && !IsPageObjectIDInUse(objectID, ownID)) return objectID;
+    return FirstFreeCandidate(*this, objectID, ownID);
+}
+
+// ---- Paths and URLs ----
+
+void WebPageManager::GetPageFileNameAndExt(const WebPage* const page, Common::Template::TemplateProject* const,
+                                           CString& name, CString& ext) const {
+    name = page->FileName;
+    if (name.IsEmpty()) name.Format("%08d", page->ID);
+    // Without a file type the page template's extension applies; the template projects
+    // manager supplies it once template projects can be opened.
+    ext = page->FileType;
+}
+
+CString WebPageManager::GetVirtualPageFolder(const WebProjectFolder* const projectFolder, const CString& rootFolder,
+                                             const CString& folder) const {
+    if (!folder.IsEmpty() && folder[0] == '/') {
+        CString base = projectFolder ? projectFolder->Folder : CString();
+        base.TrimRight('/');
+        return base + folder;
+    }
+    if (folder.IsEmpty()) return rootFolder;
+    if (rootFolder == "/") return "/" + folder;
+    return rootFolder + "/" + folder;
+}
+
+CString WebPageManager::GetVirtualPageFolder(const WebProjectFolder* const projectFolder, const WebPage* const page) const {
+    return GetVirtualPageFolder(projectFolder, page->RootFolder, page->Folder);
+}
+
+CString WebPageManager::GetVirtualPagePath(const WebPage* const page,
+                                           Common::Template::TemplateProject* const templateProject) const {
+    // The template's id joins the key once template projects expose it; until then a
+    // given template adds neither a key part nor an output base folder.
+    (void)templateProject;
+    const std::uint64_t key = static_cast<std::uint32_t>(page->ID);
+    const bool cached = IsCacheActive();
+    if (cached) {
+        const auto found = m_cache->virtualPaths.find(key);
+        if (found != m_cache->virtualPaths.end()) return found->second;
+    }
+    CString folder;
+    if (page->Folder.IsEmpty())
+        folder = page->RootFolder;
+    else if (page->Folder[0] == '/')
+        folder = page->Folder;
+    else
+        folder = (page->RootFolder == "/" ? CString() : page->RootFolder) + "/" + page->Folder;
+    if (folder.IsEmpty()) folder = "/";
+    if (folder == "/") folder.Empty();
+    folder.TrimRight('/');
+
+    CString name, ext;
+    GetPageFileNameAndExt(page, templateProject, name, ext);
+    CString path;
+    path.Format("%s/%s%s", folder, name, ext);
+    // Folder and file names are typed by users: never let one climb out of the output.
+    path = ConfineToOutputRoot(path);
+    if (cached) m_cache->virtualPaths[key] = path;
+    return path;
+}
+
+CString WebPageManager::GetRelativePathFromTo(const CString& from, const CString& to) const {
+    CString a = from;
+    CString b = to;
+    int round = 0;
+    for (; round < kMaxRelativePathRounds; ++round) {
+        if (a.IsEmpty()) break;
+        CString restA = a;
+        CString restB = b;
+        if (SplitFirstSegment(restA) != SplitFirstSegment(restB)) break;
+        a = restA;
+        b = restB;
+    }
+    if (round == kMaxRelativePathRounds) RaiseMessage<Kavo::ApplicationException>(KtCommonWebTemplate::Resources::IDS_RELATIVE_PATH_TOO_DEEP);
+
+    CString result;
+    for (int i = 0; i < a.GetLength(); ++i)
+        if (a[i] == '/') result += "../";
+    result += b;
+    result.TrimLeft('/');
+    if (result.IsEmpty()) return Kavo::IO::Filename(to).GetNameAndExt();
+    return result;
+}
+
+CString WebPageManager::GetRelativeVirtualPageUrlFromTo(const WebPage* const from, const WebPage* const to,
+                                                        Common::Template::TemplateProject* const fromTemplate,
+                                                        Common::Template::TemplateProject* const toTemplate) const {
+    if (!to->TargetUrl.IsEmpty()) return ::StringHelper::GetWellFormedUrl(to->TargetUrl);
+    const CString source = GetVirtualPagePath(from, fromTemplate);
+    const CString target = !to->IsEmpty() && WebHelper::IsActive(to->Active, to->ActiveBegin, to->ActiveEnd)
+                               ? GetVirtualPagePath(to, toTemplate)
+                               : GetBadUrlAddress(from, fromTemplate);
+    // The "#attribute(url_postfix)" placeholder follows once the attribute manager can
+    // tell whether that global attribute exists.
+    return GetRelativePathFromTo(source, target);
+}
+
+CString WebPageManager::GetBadUrlAddress(const WebPage* const page,
+                                         Common::Template::TemplateProject* const templateProject) const {
+    const FolderPtr folder = page->GetProjectFolder();
+    CString objectID;
+    if (!folder || !ReadPageLink(folder->BadUrlAddress, objectID)) return CString();
+    const PagePtr target = GetPageByObjectID(objectID);
+    if (target->IsEmpty()) return CString();
+    return GetVirtualPagePath(target.get(), templateProject);
+}
+
+void WebPageManager::PropagatePageFolders(int parentID) {
+    DataConnection& connection = Connection(GetWeb());
+    // Breadth of one level at a time with an explicit queue: deep trees must not
+    // exhaust the call stack.
+    std::vector<long> pending{parentID};
+    while (!pending.empty()) {
+        const long parent = pending.back();
+        pending.pop_back();
+        CString parentRoot, parentFolder;
+        bool parentFound = false;
+        {
+            DataRecordset parentRow =
+                connection.Execute(Sql::Format("SELECT RootFolder, Folder FROM [Page] WHERE ID=%d", parent));
+            if (!parentRow.Eof()) {
+                parentFound = true;
+                parentRoot = Convert::ToString(parentRow["RootFolder"]);
+                parentFolder = Convert::ToString(parentRow["Folder"]);
+            }
+        }
+        std::vector<long> children;
+        DataRecordset rows;
+        rows.OpenForUpdate(connection, Sql::Format("SELECT * FROM Page WHERE ParentPageID=%d", parent));
+        for (; !rows.Eof(); rows.MoveNext()) {
+            if (!parentFound) {
+                rows["RootFolder"] = "/";
+            } else {
+                WebPage child(GetWeb());
+                child.Load(rows);
+                const FolderPtr folder = child.GetProjectFolder();
+                const CString root = GetVirtualPageFolder(folder.get(), parentRoot, parentFolder);
+                if (root.IsEmpty())
+                    rows["RootFolder"] = Kavo::Data::DataField::Null();
+                else
+                    rows["RootFolder"] = root;
+            }
+            rows.Update();
+            children.push_back(Convert::ToLong(rows["ID"]));
+        }
+        rows.Close();
+        pending.insert(pending.end(), children.rbegin(), children.rend());
+    }
+}
+
+} // namespace Common::Webbing

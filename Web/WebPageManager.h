@@ -1,0 +1,140 @@
+#pragma once
+
+#include "Common/IGenericCache.h"
+#include "Common/WebEntityBase.h"
+#include "Framework/CString.h"
+#include "Framework/Export.h"
+
+#include <boost/shared_ptr.hpp>
+
+#include <list>
+#include <memory>
+#include <vector>
+
+namespace Common::Template {
+class TemplateProject;
+} // namespace Common::Template
+
+namespace Common::Webbing {
+
+class WebProject;
+class WebPage;
+class WebProjectFolder;
+
+// A page's name with its object id, as listed by GetAllNamesAndObjectIDs.
+struct KTWEB_API MiniContainer2 {
+    CString Name;
+    CString ObjectID;
+};
+
+// Every question over the "Page" table of one web project: lookups by id, object id,
+// URL or backpack pair, the tree level by level, counts, the pages a build must
+// produce, unique object ids, output folders, paths and relative URLs, and pushing
+// folder changes down the tree. Owned by its web project.
+//
+// Lookups that find nothing give empty objects (IsEmpty()), except GetPageByUrl and
+// GetFirstProjectFolder, which give null. Text values in statements are quoted.
+//
+// The optional cache (pages and project folders by id and object id, pages by
+// backpack pair, output paths) is used only while switched on and allowed by the
+// application setting "disableInternalCaching". It is never invalidated by itself:
+// a row stored after it was asked for stays invisible until ClearCache.
+// Single-threaded.
+class KTWEB_API WebPageManager : public WebManagerBase, public GenericCacheBase {
+public:
+    using PagePtr = boost::shared_ptr<WebPage>;
+    using FolderPtr = boost::shared_ptr<WebProjectFolder>;
+    using PageList = std::list<PagePtr>;
+    using FolderList = std::list<FolderPtr>;
+    using PageVector = std::vector<PagePtr>;
+
+    explicit WebPageManager(WebProject* const web);
+    ~WebPageManager() override;
+    WebPageManager(const WebPageManager&) = delete;
+    WebPageManager& operator=(const WebPageManager&) = delete;
+
+    // Lookups. A row of type 1 found by GetPageByID comes back as a WebProjectFolder.
+    PagePtr GetPageByID(int id) const;
+    FolderPtr GetProjectFolderByID(int id) const;
+    FolderPtr GetProjectFolderByObjectID(const CString& objectID) const;
+    PagePtr GetPageByObjectID(const CString& objectID) const;
+    PagePtr GetPageByBackpackInfoKeyValue(const CString& key, const CString& value) const;
+    void GetPagesWithBackpackInfoKey(PageList& list, const CString& key) const;
+    CString GetPageNameByID(long id) const;
+    // The first page (by the filters of the file name and type) whose output path
+    // begins the URL; null when none does.
+    PagePtr GetPageByUrl(const CString& url) const;
+
+    // The tree. List operations empty their list first.
+    FolderPtr GetFirstProjectFolder(bool onlyActive, bool onlyVisible) const; // null when none
+    void GetProjectFolders(FolderList& list, bool onlyActive, bool onlyVisible) const;
+    PagePtr GetFirstGlobalPage(WebProjectFolder* const folder, bool onlyActive, bool onlyVisible) const;
+    void GetGlobalPages(PageList& list, WebProjectFolder* const folder, bool onlyActive, bool onlyVisible) const;
+    // Positions count from 1; 1 or less gives the first active, visible global page.
+    PagePtr GetGlobalPageByPosition(WebProjectFolder* const folder, long position) const;
+    // The siblings at depth level of the navigation path of the page.
+    void GetPagesForLevel(PageList& list, WebProjectFolder* const folder, int pageID, int level) const;
+    // The page first, its top-level ancestor last (the folder is not used).
+    void GetPathToRootPages(PageVector& list, WebProjectFolder* const folder, int pageID) const;
+    // Climbs through project folders too; may end with an empty page.
+    void GetPathToRootPagesIgnoreProjectFolders(PageVector& list, int pageID) const;
+    void GetPagesByArticleMetaInfo(PageList& list, const CString& metaInfo, bool onlyActive) const;
+    void GetAllNamesAndObjectIDs(std::list<MiniContainer2>& list) const;
+    void GetDistinctEnteredFolderNames(std::vector<CString>& list) const;
+
+    // Kind, counts and positions.
+    bool IsAProjectFolderID(int id) const;
+    bool IsAPageID(int id) const;
+    bool IsPageActive(const WebPage* const page) const;
+    int GetTotalNumberOfPages(bool onlyActive, bool onlyToBuild) const;
+    int GetTotalNumberOfPages(WebProjectFolder* const folder, bool onlyActive, bool onlyToBuild) const;
+    // 0 when the parent has no children; a parent ID below 1 means the top level.
+    int GetHighestChildPagePosition(const WebPage* const parent) const;
+    int GetLowestChildPagePosition(const WebPage* const parent) const;
+    // Another page writes to the same root folder, folder and file name.
+    bool HasOtherPagesWithSamePath(const WebPage* const page) const;
+    bool IsPageObjectIDInUse(const CString& objectID, long ownID) const;
+    bool HasPageDontCacheItems(const WebPage* const page, const CString& area, bool onlyActive) const;
+
+    // Pages to build. With onlyToBuild nothing is listed unless some page has build
+    // state 1; site-search pages come last.
+    void GetAllPageIDs(std::list<long>& list, bool onlyActive, bool onlyToBuild) const;
+    void GetAllActivePages(PageList& list, bool onlyToBuild) const;
+    // Descendants depth first; the page itself first only with a flag and when it passes.
+    void GetAllChildPageIDs(std::list<long>& list, long pageID, bool onlyActive, bool onlyToBuild) const;
+    void GetAllProjectFolderPageIDs(std::list<long>& list, long folderID, bool onlyActive, bool onlyToBuild) const;
+
+    // Object ids: the valid form of the name (or the id), else with "_01" to "_10",
+    // else a GUID string.
+    CString GeneratePageObjectID(const CString& name, long ownID) const;
+    CString MakePageObjectIDUnique(const CString& objectID, long ownID) const;
+
+    // Output names, folders and paths ("/" separators, below the output root).
+    void GetPageFileNameAndExt(const WebPage* const page, Common::Template::TemplateProject* const templateProject,
+                               CString& name, CString& ext) const;
+    CString GetVirtualPageFolder(const WebProjectFolder* const projectFolder, const CString& rootFolder,
+                                 const CString& folder) const;
+    CString GetVirtualPageFolder(const WebProjectFolder* const projectFolder, const WebPage* const page) const;
+    // Never leaves the output root: ".." segments and drive or absolute forms are dropped.
+    CString GetVirtualPagePath(const WebPage* const page, Common::Template::TemplateProject* const templateProject) const;
+    // Raises Kavo::ApplicationException 6301 past 30 equal leading segments.
+    CString GetRelativePathFromTo(const CString& from, const CString& to) const;
+    CString GetRelativeVirtualPageUrlFromTo(const WebPage* const from, const WebPage* const to,
+                                            Common::Template::TemplateProject* const fromTemplate,
+                                            Common::Template::TemplateProject* const toTemplate) const;
+    // Path of the project folder's bad-URL page; empty when it names none.
+    CString GetBadUrlAddress(const WebPage* const page, Common::Template::TemplateProject* const templateProject) const;
+    // Rewrites the root folders of the whole subtree below parentID.
+    void PropagatePageFolders(int parentID);
+
+    // Cache.
+    void ClearCache() override;
+    void SetCacheActive(bool active) override;
+    bool IsCacheActive() const override;
+
+private:
+    struct Cache;
+    std::unique_ptr<Cache> m_cache;
+};
+
+} // namespace Common::Webbing
