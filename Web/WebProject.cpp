@@ -8,6 +8,7 @@
 #include "Kavo/Data/SqlQuote.h"
 #include "Resources/ResourceIds.h"
 #include "Template/TemplateProjectsManager.h"
+#include "Web/WebStatisticsProject.h"
 
 // The managers arrive one by one; a manager whose class is not in the build stays null.
 #if __has_include("Web/WebPageManager.h")
@@ -229,7 +230,9 @@ void WebProject::Close() {
     OnWebProjectClosed();
 }
 
-boost::shared_ptr<WebStatisticsProject> WebProject::GetStatistics() { return {}; }
+boost::shared_ptr<WebStatisticsProject> WebProject::GetStatistics() {
+    return boost::shared_ptr<WebStatisticsProject>(new WebStatisticsProject(this));
+}
 
 Kavo::IO::Filename WebProject::CompletePathes(const char* path, WebPage* const) const {
     return Kavo::IO::Filename(path ? path : "");

@@ -1,0 +1,504 @@
+#include "Web/WebPage.h"
+
+#include "Common/MessageRaising.h"
+#include "Kavo/Convert.h"
+#include "Kavo/Core/StringHelper.h"
+#include "Kavo/Core/ValidationException.h"
+#include "Kavo/Data/DataConnection.h"
+#include "Kavo/Data/DataRecordset.h"
+#include "Kavo/Data/SqlQuote.h"
+#include "Kavo/Security/Cryptography/Simple.h"
+#include "Kavo/Text/StringBuilder.h"
+#include "Resources/ResourceIds.h"
+#include "Web/WebDependencyManager.h"
+#include "Web/WebPageManager.h"
+#include "Web/WebProject.h"
+#include "Web/WebProjectFolder.h"
+
+#include <set>
+
+namespace Common::Webbing {
+namespace {
+
+using Kavo::Convert;
+using Kavo::Data::DataRecordset;
+using namespace KtCommonWebTemplate::Resources;
+
+long ReadLong(const DataRecordset& row, const char* column) {
+    const _variant_t value = row[column];
+    return value.GetType() == VT_NULL || value.GetType() == VT_EMPTY ? 0 : Convert::ToLong(value);
+}
+
+CString ReadText(const DataRecordset& row, const char* column) { return Convert::ToString(row[column]); }
+bool ReadBool(const DataRecordset& row, const char* column) { return Convert::ToBoolean(row[column]); }
+COleDateTime ReadDate(const DataRecordset& row, const char* column) { return Convert::ToDateTime(row[column]); }
+
+WebPageManager& Pages(WebProject* web) {
+    if (!web || !web->PageManager) throw Kavo::ApplicationException("The web project has no page manager.");
+    return *web->PageManager;
+}
+
+Kavo::Data::DataConnection& Connection(WebProject* web) {
+    if (!web) throw Kavo::ApplicationException("The page belongs to no web project.");
+    return web->Settings.get_Connection();
+}
+
+template <typename... Args> CString Fmt(const char* format, const Args&... args) {
+    CString text;
+    text.Format(format, args...);
+    return text;
+}
+
+CString CurrentUserName(WebProject* web) { return web ? web->Settings.get_UserName() : CString(); }
+
+} // namespace
+
+WebPage::WebPage(WebProject* const web) : WebEntityBase(web) { WebPage::Reset(); }
+
+WebPage::WebPage(WebPage* const parent) : WebEntityBase(parent ? parent->GetWeb() : nullptr) {
+    WebPage::Reset();
+    if (!parent) return;
+    ParentPageID = parent->ID;
+    RootFolder = JoinFolders(parent->RootFolder, parent->Folder);
+}
+
+WebPage::WebPage(WebProjectFolder* const parent) : WebPage(static_cast<WebPage*>(parent)) {}
+
+WebPage::WebPage(const WebPage& other) = default;
+WebPage& WebPage::operator=(const WebPage& other) = default;
+WebPage::~WebPage() = default;
+
+void WebPage::Reset() {
+    ID = 0;
+    ProjectFolderID = 0;
+    ParentPageID = 0;
+    BuildState = BuildStateNeedsBuild;
+    Type = PageTypePage;
+    WorkflowState = WorkflowStateReleased;
+    Position = 0;
+    ObjectID.Empty();
+    DateCreated = COleDateTime::GetCurrentTime();
+    DateChanged = DateCreated;
+    Creator = CurrentUserName(GetWeb());
+    LastEditor.Empty();
+    CurrentEditor.Empty();
+    Active = true;
+    ActiveBegin = COleDateTime::Null();
+    ActiveEnd = COleDateTime::Null();
+    Visible = true;
+    for (CString* text : {&Name, &Title, &Description, &FileName, &FileType, &Folder, &RootFolder, &TargetUrl,
+                          &TargetTarget, &Template, &Image, &ImageOpen, &ImageActive, &ImageHover})
+        text->Empty();
+    AlwaysBuild = false;
+    m_childCount = -1;
+}
+
+CString WebPage::JoinFolders(const CString& rootFolder, const CString& folder) {
+    CString joined = rootFolder;
+    if (!folder.IsEmpty()) {
+        if (joined.IsEmpty() || joined[joined.GetLength() - 1] != '/') joined += "/";
+        joined += folder;
+    }
+    if (joined.GetLength() >= 2 && joined.Left(2) == "//") joined.Delete(0, 1);
+    return joined;
+}
+
+void WebPage::Load(DataRecordset& row) {
+    ID = ReadLong(row, "ID");
+    ParentPageID = ReadLong(row, "ParentPageID");
+    ProjectFolderID = ReadLong(row, "ProjectFolderID");
+    Type = ReadLong(row, "Type");
+    BuildState = ReadLong(row, "BuildState");
+    WorkflowState = ReadLong(row, "WorkflowState");
+    Position = ReadLong(row, "Position");
+    ObjectID = ReadText(row, "ObjectID");
+    DateCreated = ReadDate(row, "DateCreated");
+    DateChanged = ReadDate(row, "DateChanged");
+    Creator = ReadText(row, "Creator");
+    LastEditor = ReadText(row, "LastEditor");
+    CurrentEditor = ReadText(row, "CurrentEditor");
+    Active = ReadBool(row, "Active");
+    ActiveBegin = ReadDate(row, "ActiveBegin");
+    ActiveEnd = ReadDate(row, "ActiveEnd");
+    Visible = ReadBool(row, "Visible");
+    Name = ReadText(row, "Name");
+    Title = ReadText(row, "Title");
+    Description = ReadText(row, "Description");
+    FileName = ReadText(row, "FileName");
+    FileType = ReadText(row, "FileType");
+    Folder = ReadText(row, "Folder");
+    RootFolder = ReadText(row, "RootFolder");
+    TargetUrl = ReadText(row, "TargetUrl");
+    TargetTarget = ReadText(row, "TargetTarget");
+    Template = ReadText(row, "Template");
+    Image = ReadText(row, "Image");
+    ImageOpen = ReadText(row, "ImageOpen");
+    ImageActive = ReadText(row, "ImageActive");
+    ImageHover = ReadText(row, "ImageHover");
+    AlwaysBuild = ReadBool(row, "AlwaysBuild");
+    LoadValues(ReadText(row, "Settings"));
+}
+
+void WebPage::Reload() {
+    if (IsEmpty()) return;
+    DataRecordset row = Connection(GetWeb()).Execute(Fmt("SELECT * FROM Page WHERE ID=%d", ID));
+    if (!row.Eof()) Load(row);
+}
+
+void WebPage::PrepareObjectID() {
+    ObjectID.Trim();
+    if (ObjectID.IsEmpty()) ObjectID = Pages(GetWeb()).GeneratePageObjectID(Name, ID);
+    if (Type == PageTypeProjectFolder) return;
+    const int dollar = ObjectID.ReverseFind('$');
+    const CString own = dollar >= 0 ? ObjectID.Mid(dollar + 1) : ObjectID;
+    ObjectID = Fmt("%s$%s", GetProjectFolder()->ObjectID, own);
+    ObjectID = Pages(GetWeb()).MakePageObjectIDUnique(ObjectID, ID);
+}
+
+void WebPage::AnnounceStore(bool before, bool deleting) {
+    WebDependencyManager* dependencies = GetWeb() ? GetWeb()->DependencyManager : nullptr;
+    if (!dependencies) return;
+    if (Type != PageTypeProjectFolder) {
+        dependencies->CheckDependencies(this, before, deleting);
+    } else if (auto* folder = dynamic_cast<WebProjectFolder*>(this)) {
+        dependencies->CheckDependencies(folder, before, deleting);
+    } else {
+        // A folder row held as a plain page: announce it as a folder all the same.
+        WebProjectFolder asFolder(GetWeb());
+        static_cast<WebPage&>(asFolder) = *this;
+        dependencies->CheckDependencies(&asFolder, before, deleting);
+    }
+}
+
+void WebPage::AnnouncePosition(bool before) {
+    WebDependencyManager* dependencies = GetWeb() ? GetWeb()->DependencyManager : nullptr;
+    if (!dependencies) return;
+    if (Type != PageTypeProjectFolder) {
+        dependencies->CheckDependenciesPosition(this, before, false);
+    } else if (auto* folder = dynamic_cast<WebProjectFolder*>(this)) {
+        dependencies->CheckDependenciesPosition(folder, before, false);
+    } else {
+        WebProjectFolder asFolder(GetWeb());
+        static_cast<WebPage&>(asFolder) = *this;
+        dependencies->CheckDependenciesPosition(&asFolder, before, false);
+    }
+}
+
+void WebPage::Store() {
+    PrepareObjectID();
+    AnnounceStore(true, false);
+
+    DataRecordset row;
+    auto& connection = Connection(GetWeb());
+    if (IsEmpty()) {
+        row.OpenForUpdate(connection, "Page");
+        row.AddNew();
+    } else {
+        row.OpenForUpdate(connection, Fmt("SELECT * FROM Page WHERE ID=%d", ID));
+        if (row.Eof()) row.AddNew();
+    }
+
+    // An id longer than the column would be refused by the database: use a GUID instead.
+    const long definedSize = row.GetFieldDefinedSize("ObjectID");
+    if (definedSize > 0 && ObjectID.GetLength() > definedSize) {
+        ObjectID = Kavo::Security::Cryptography::Simple::GetGuidString();
+        PrepareObjectID();
+    }
+
+    if (ParentPageID == 0)
+        row["ParentPageID"] = Kavo::Data::DataField::Null();
+    else
+        row["ParentPageID"] = ParentPageID;
+    ProjectFolderID = GetProjectFolder()->ID;
+    row["ProjectFolderID"] = ProjectFolderID;
+    row["BuildState"] = BuildState;
+    row["Type"] = Type;
+    row["WorkflowState"] = WorkflowState;
+    row["Position"] = Position;
+    row["ObjectID"] = ObjectID;
+    row["DateCreated"] = DateCreated;
+    DateChanged = COleDateTime::GetCurrentTime();
+    row["DateChanged"] = DateChanged;
+    row["Creator"] = Creator;
+    LastEditor = CurrentUserName(GetWeb());
+    row["LastEditor"] = LastEditor;
+    CurrentEditor.Empty();
+    row["CurrentEditor"] = CurrentEditor;
+    row["Active"] = Active;
+    if (!ActiveBegin.IsValid()) ActiveBegin = COleDateTime::Null();
+    if (!ActiveEnd.IsValid()) ActiveEnd = COleDateTime::Null();
+    row["ActiveBegin"] = ActiveBegin;
+    row["ActiveEnd"] = ActiveEnd;
+    row["Visible"] = Visible;
+    row["Name"] = Name;
+    row["Title"] = Title;
+    row["Description"] = Description;
+    row["FileName"] = FileName;
+    row["FileType"] = FileType;
+    row["Folder"] = Folder;
+    row["RootFolder"] = RootFolder;
+    row["TargetUrl"] = TargetUrl;
+    row["TargetTarget"] = TargetTarget;
+    row["Template"] = Template;
+    row["Image"] = Image;
+    row["ImageOpen"] = ImageOpen;
+    row["ImageActive"] = ImageActive;
+    row["ImageHover"] = ImageHover;
+    row["AlwaysBuild"] = AlwaysBuild;
+    row["Settings"] = StoreValues();
+    row.Update();
+    ID = ReadLong(row, "ID");
+
+    AnnounceStore(false, false);
+    MarkWebAsModified();
+}
+
+void WebPage::StorePosition() {
+    if (IsEmpty()) {
+        Store();
+        return;
+    }
+    AnnouncePosition(true);
+    DataRecordset row;
+    row.OpenForUpdate(Connection(GetWeb()), Fmt("SELECT * FROM [Page] WHERE [ID]=%d", ID));
+    if (row.Eof()) row.AddNew();
+    row["Position"] = Position;
+    row.Update();
+    AnnouncePosition(false);
+    MarkWebAsModified();
+}
+
+void WebPage::Delete() {
+    if (IsEmpty()) return;
+    std::list<boost::shared_ptr<WebPage>> children;
+    GetChildPages(children, false, false);
+    for (auto& child : children) child->Delete();
+    // Attributes, permissions and page items of the page go with it once WebAttribute,
+    // WebPermission and WebPageItem are part of the library.
+    AnnounceStore(true, true);
+    Connection(GetWeb()).Execute(Fmt("DELETE FROM [Page] WHERE [ID]=%d", ID));
+}
+
+void WebPage::Validate() { Validate(-1); }
+
+void WebPage::Validate(int part) {
+    if (part != 1 && part != -1) return;
+    if (ActiveBegin.IsValid() && ActiveEnd.IsValid() && ActiveBegin.GetOleDate() > ActiveEnd.GetOleDate())
+        RaiseMessage<ValidationException>(IDS_PAGE_VALIDITY_ORDER);
+    if (Pages(GetWeb()).IsPageObjectIDInUse(ObjectID, ID)) RaiseMessage<ValidationException>(IDS_PAGE_OBJECTID_IN_USE);
+    if (!ObjectID.IsEmpty() && !StringHelper::IsValidObjectID(ObjectID))
+        RaiseMessage<ValidationException>(IDS_PAGE_OBJECTID_INVALID);
+}
+
+CString WebPage::Dump(unsigned int indentLevel) const {
+    Kavo::Text::StringBuilder text(indentLevel);
+    text.AppendVerbatim(WebEntityBase::Dump(indentLevel));
+    const auto flag = [](bool value) { return value ? 1 : 0; };
+    text << "ID = " << ID << "\n";
+    text << "ParentPageID = " << ParentPageID << "\n";
+    text << "ProjectFolderID = " << ProjectFolderID << "\n";
+    text << "Type = " << Type << "\n";
+    text << "BuildState = " << BuildState << "\n";
+    text << "ItemWorkflowState = " << WorkflowState << "\n";
+    text << "Position = " << Position << "\n";
+    text << "ObjectID = " << ObjectID << "\n";
+    text << "CreateDate = " << DateCreated.GetOleDate() << "\n";
+    text << "ModifyDate = " << DateChanged.GetOleDate() << "\n";
+    text << "CreatorName = " << Creator << "\n";
+    text << "LastEditorName = " << LastEditor << "\n";
+    text << "CurrentEditorName = " << CurrentEditor << "\n";
+    text << "IsActive = " << flag(Active) << "\n";
+    text << "ActiveBegin = " << ActiveBegin.GetOleDate() << "\n";
+    text << "ActiveEnd = " << ActiveEnd.GetOleDate() << "\n";
+    text << "IsVisible = " << flag(Visible) << "\n";
+    text << "Name = " << Name << "\n";
+    text << "Title = " << Title << "\n";
+    text << "Description = " << Description << "\n";
+    text << "FileName = " << FileName << "\n";
+    text << "FileType = " << FileType << "\n";
+    text << "FolderName = " << Folder << "\n";
+    text << "RootFolderName = " << RootFolder << "\n";
+    text << "TargetUrl = " << TargetUrl << "\n";
+    text << "TargetTarget = " << TargetTarget << "\n";
+    text << "TemplateFile = " << Template << "\n";
+    text << "ImageFileName = " << Image << "\n";
+    text << "ImageFileNameOpen = " << ImageOpen << "\n";
+    text << "ImageFileNameActive = " << ImageActive << "\n";
+    text << "ImageFileNameHover = " << ImageHover << "\n";
+    text << "AlwaysBuild = " << flag(AlwaysBuild) << "\n";
+    return std::move(text).ToString();
+}
+
+bool WebPage::IsProjectFolder() const {
+    if (Type == PageTypeProjectFolder) return true;
+    if (IsEmpty()) return false;
+    return ParentPageID == 0 || ProjectFolderID == 0 || ProjectFolderID == ID;
+}
+
+bool WebPage::IsPage() const { return !IsProjectFolder(); }
+
+boost::shared_ptr<WebPage> WebPage::GetParentPage() const {
+    boost::shared_ptr<WebPage> parent = Pages(GetWeb()).GetPageByID(ParentPageID);
+    if (parent && !parent->IsEmpty() && parent->IsProjectFolder()) {
+        auto standIn = boost::shared_ptr<WebPage>(new WebPage(GetWeb()));
+        standIn->Type = PageTypeProjectFolder;
+        return standIn;
+    }
+    if (!parent) return boost::shared_ptr<WebPage>(new WebPage(GetWeb()));
+    return parent;
+}
+
+boost::shared_ptr<WebProjectFolder> WebPage::GetProjectFolder() const {
+    WebPageManager& pages = Pages(GetWeb());
+    boost::shared_ptr<WebPage> p = pages.GetPageByID(ParentPageID);
+    if (!p || p->IsEmpty()) return pages.GetProjectFolderByID(ParentPageID);
+    // A damaged chain of parents may loop; each row is visited once.
+    std::set<long> seen{ID};
+    while (p && !p->IsEmpty() && seen.insert(p->ID).second) {
+        if (p->Type == PageTypeProjectFolder) return pages.GetProjectFolderByID(p->ID);
+        boost::shared_ptr<WebPage> grandParent = pages.GetPageByID(p->ParentPageID);
+        if (grandParent && grandParent->Type == PageTypeProjectFolder) return pages.GetProjectFolderByID(p->ParentPageID);
+        p = grandParent;
+    }
+    return boost::shared_ptr<WebProjectFolder>(new WebProjectFolder(GetWeb()));
+}
+
+boost::shared_ptr<WebPage> WebPage::GetParentPageOrProjectFolder() const {
+    boost::shared_ptr<WebProjectFolder> folder = GetProjectFolder();
+    if (folder->ID == ParentPageID) return folder;
+    return GetParentPage();
+}
+
+bool WebPage::IsParentPageAProjectFolder() const { return GetProjectFolder()->ID == ParentPageID; }
+
+void WebPage::GetChildPages(std::list<boost::shared_ptr<WebPage>>& list, bool onlyActive, bool onlyVisible) const {
+    list.clear();
+    if (IsEmpty()) return;
+    CString sql = "SELECT * FROM [Page] WHERE ";
+    if (onlyActive) sql += "[Active]=TRUE AND ";
+    if (onlyVisible) sql += "[Visible]=TRUE AND ";
+    sql += Fmt("[ParentPageID]=%d ORDER BY [Position]", ID);
+    DataRecordset rows = Connection(GetWeb()).Execute(sql);
+    for (; !rows.Eof(); rows.MoveNext()) {
+        auto child = boost::shared_ptr<WebPage>(new WebPage(GetWeb()));
+        child->Load(rows);
+        list.push_back(child);
+    }
+}
+
+int WebPage::GetChildCount(bool onlyActive, bool onlyVisible) const {
+    if (IsEmpty()) return 0;
+    if (m_childCount == -1) {
+        CString sql = "SELECT COUNT(*) FROM Page WHERE ";
+        if (onlyActive) sql += "Active=TRUE AND ";
+        if (onlyVisible) sql += "Visible=TRUE AND ";
+        sql += Fmt("ParentPageID=%d", ID);
+        DataRecordset count = Connection(GetWeb()).Execute(sql);
+        m_childCount = count.Eof() ? 0 : Convert::ToLong(count[0]);
+    }
+    return static_cast<int>(m_childCount);
+}
+
+bool WebPage::HasChildren(bool onlyActive, bool onlyVisible) const { return GetChildCount(onlyActive, onlyVisible) > 0; }
+
+int WebPage::GetChildCountDeep(bool onlyActive, bool onlyVisible) const {
+    if (IsEmpty()) return 0;
+    std::list<boost::shared_ptr<WebPage>> children;
+    GetChildPages(children, false, false);
+    int count = 0;
+    for (const auto& child : children) {
+        if ((!onlyActive || child->Active) && (!onlyVisible || child->Visible)) ++count;
+        count += child->GetChildCountDeep(onlyActive, onlyVisible);
+    }
+    return count;
+}
+
+void WebPage::RecalculateFolders(bool deep) {
+    boost::shared_ptr<WebPage> parent = GetParentPageOrProjectFolder();
+    if (!parent->IsEmpty()) {
+        const CString joined = JoinFolders(parent->RootFolder, parent->Folder);
+        if (joined != RootFolder) {
+            RootFolder = joined;
+            Store();
+        }
+    }
+    if (!deep) return;
+    std::list<boost::shared_ptr<WebPage>> children;
+    GetChildPages(children, false, false);
+    for (auto& child : children) child->RecalculateFolders(true);
+}
+
+void WebPage::GetItems(std::list<boost::shared_ptr<WebPageItem>>&, bool) {
+    // Filled once WebPageItem and its manager are part of the library.
+}
+
+void WebPage::GetItems(const CString&, std::list<boost::shared_ptr<WebPageItem>>&, bool) {
+    // Filled once WebPageItem and its manager are part of the library.
+}
+
+void WebPage::GetAttributes(std::list<boost::shared_ptr<WebAttribute>>& list) const {
+    list.clear(); // Filled once WebAttribute is part of the library.
+}
+
+boost::shared_ptr<WebAttribute> WebPage::GetAttributeByName(const CString&, bool) const {
+    return {}; // Looked up once WebAttribute and its manager are part of the library.
+}
+
+void WebPage::GetPermissions(std::list<boost::shared_ptr<WebPermission>>& list) const {
+    list.clear(); // Filled once WebPermission is part of the library.
+}
+
+CString WebPage::CalcExcerpt() const {
+    CString excerpt;
+    for (const CString* text : {&Name, &Title, &Description, &TargetUrl, &Template, &Image, &ImageOpen, &ImageActive,
+                                &ImageHover}) {
+        excerpt += *text;
+        excerpt += " ";
+    }
+    return excerpt;
+}
+
+void WebPage::CopyAndStoreDeepFrom(WebPage* const source, const WebPage* const parent) {
+    DoCopyAndStoreDeepFrom(source, parent);
+    DoCopyAndStoreDeepFromPost();
+    Reload();
+}
+
+void WebPage::DoCopyAndStoreDeepFrom(WebPage* const source, const WebPage* const parent) {
+    if (!source) throw Kavo::ApplicationException("No page to copy.");
+    WebPage::operator=(*source);
+    ID = 0;
+    ParentPageID = 0;
+    m_childCount = -1;
+    ObjectID = Pages(GetWeb()).GeneratePageObjectID(Name, 0);
+    DateCreated = COleDateTime::GetCurrentTime();
+    Creator = CurrentUserName(GetWeb());
+    Store();
+
+    // Permissions, attributes and page items of the source are copied here once
+    // WebPermission, WebAttribute and WebPageItem are part of the library.
+
+    std::list<boost::shared_ptr<WebPage>> children;
+    source->GetChildPages(children, false, false);
+    for (const auto& child : children) {
+        WebPage copy(GetWeb());
+        copy.DoCopyAndStoreDeepFrom(child.get(), this);
+    }
+
+    ParentPageID = parent ? parent->ID : 0;
+    Store();
+    Pages(GetWeb()).PropagatePageFolders(ParentPageID);
+    Reload();
+}
+
+void WebPage::DoCopyAndStoreDeepFromPost() {
+    Store();
+    RecalculateFolders(false);
+    Pages(GetWeb()).PropagatePageFolders(ParentPageID);
+    Reload();
+    std::list<boost::shared_ptr<WebPage>> children;
+    GetChildPages(children, false, false);
+    for (auto& child : children) child->DoCopyAndStoreDeepFromPost();
+}
+
+} // namespace Common::Webbing
