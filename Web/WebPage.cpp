@@ -286,7 +286,11 @@ void WebPage::Validate(int part) {
     if (ActiveBegin.IsValid() && ActiveEnd.IsValid() && ActiveBegin.GetOleDate() > ActiveEnd.GetOleDate())
         RaiseMessage<ValidationException>(IDS_PAGE_VALIDITY_ORDER);
     if (Pages(GetWeb()).IsPageObjectIDInUse(ObjectID, ID)) RaiseMessage<ValidationException>(IDS_PAGE_OBJECTID_IN_USE);
-    if (!ObjectID.IsEmpty() && !StringHelper::IsValidObjectID(ObjectID))
+    // A page's id carries its folder's prefix up to the last "$", which Store replaces
+    // anyway: only the page's own part must be a valid id.
+    CString ownPart = ObjectID;
+    if (Type != PageTypeProjectFolder && ownPart.ReverseFind('$') >= 0) ownPart = ownPart.Mid(ownPart.ReverseFind('$') + 1);
+    if (!ObjectID.IsEmpty() && !StringHelper::IsValidObjectID(ownPart))
         RaiseMessage<ValidationException>(IDS_PAGE_OBJECTID_INVALID);
 }
 
