@@ -760,9 +760,13 @@ CString WebPageManager::GetRelativeVirtualPageUrlFromTo(const WebPage* const fro
     const CString target = !to->IsEmpty() && WebHelper::IsActive(to->Active, to->ActiveBegin, to->ActiveEnd)
                                ? GetVirtualPagePath(to, toTemplate)
                                : GetBadUrlAddress(from, fromTemplate);
-    // The "#attribute(url_postfix)" placeholder follows once the attribute manager can
-    // tell whether that global attribute exists.
-    return GetRelativePathFromTo(source, target);
+    CString url = GetRelativePathFromTo(source, target);
+    // The page generator replaces the placeholder with the global attribute's value.
+    if (Count(GetWeb(), Sql::Format("SELECT COUNT(*) FROM [Attribute] WHERE [ArticleID] IS NULL AND [PageID] IS NULL "
+                                    "AND [Name]='%s'",
+                                    "url_postfix")) > 0)
+        url += "#attribute(url_postfix)";
+    return url;
 }
 
 CString WebPageManager::GetBadUrlAddress(const WebPage* const page,

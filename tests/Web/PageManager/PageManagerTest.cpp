@@ -487,6 +487,14 @@ TEST_F(PageManager, RelativeUrlsFallBackToTheBadUrlPage) {
     Db().Execute(Kavo::Data::Sql::Format("UPDATE Page SET Active=TRUE WHERE ID=%d", off));
     EXPECT_EQ("../off.html", Manager().GetRelativeVirtualPageUrlFromTo(source.get(), Manager().GetPageByID(off).get(),
                                                                        nullptr, nullptr));
+
+    // A global "url_postfix" attribute adds its placeholder; a page attribute does not.
+    Db().Execute(Kavo::Data::Sql::Format("INSERT INTO [Attribute] ([PageID], [Name], [Value]) VALUES (%d, 'url_postfix', 'x')", from));
+    EXPECT_EQ("../off.html", Manager().GetRelativeVirtualPageUrlFromTo(source.get(), Manager().GetPageByID(off).get(),
+                                                                       nullptr, nullptr));
+    Db().Execute("INSERT INTO [Attribute] ([Name], [Value]) VALUES ('url_postfix', '?lang=en')");
+    EXPECT_EQ("../off.html#attribute(url_postfix)",
+              Manager().GetRelativeVirtualPageUrlFromTo(source.get(), Manager().GetPageByID(off).get(), nullptr, nullptr));
 }
 
 TEST_F(PageManager, PageByUrl) {
