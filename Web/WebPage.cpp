@@ -146,12 +146,16 @@ void WebPage::Reload() {
 }
 
 void WebPage::PrepareObjectID() {
+    PrepareObjectID(Type == PageTypeProjectFolder ? CString() : GetProjectFolder()->ObjectID);
+}
+
+void WebPage::PrepareObjectID(const CString& folderObjectID) {
     ObjectID.Trim();
     if (ObjectID.IsEmpty()) ObjectID = Pages(GetWeb()).GeneratePageObjectID(Name, ID);
     if (Type == PageTypeProjectFolder) return;
     const int dollar = ObjectID.ReverseFind('$');
     const CString own = dollar >= 0 ? ObjectID.Mid(dollar + 1) : ObjectID;
-    ObjectID = Fmt("%s$%s", GetProjectFolder()->ObjectID, own);
+    ObjectID = Fmt("%s$%s", folderObjectID, own);
     ObjectID = Pages(GetWeb()).MakePageObjectIDUnique(ObjectID, ID);
 }
 
@@ -185,7 +189,9 @@ void WebPage::AnnouncePosition(bool before) {
 }
 
 void WebPage::Store() {
-    PrepareObjectID();
+    // The walk up to the folder costs queries: once per store is enough.
+    const boost::shared_ptr<WebProjectFolder> projectFolder = GetProjectFolder();
+    PrepareObjectID(projectFolder->ObjectID);
     AnnounceStore(true, false);
 
     DataRecordset row;
@@ -202,14 +208,22 @@ void WebPage::Store() {
     const long definedSize = row.GetFieldDefinedSize("ObjectID");
     if (definedSize > 0 && ObjectID.GetLength() > definedSize) {
         ObjectID = Kavo::Security::Cryptography::Simple::GetGuidString();
-        PrepareObjectID();
+        PrepareObjectID(projectFolder->ObjectID);
+        // A long folder prefix leaves no room for a whole GUID: as much of its random
+        // digits as fits still makes a unique id.
+        const int room = definedSize - projectFolder->ObjectID.GetLength() - 1;
+        if (Type != PageTypeProjectFolder && ObjectID.GetLength() > definedSize && room >= 8) {
+            CString digits = Kavo::Security::Cryptography::Simple::GetGuidString();
+            digits.Remove('-');
+            ObjectID = Fmt("%s$%s", projectFolder->ObjectID, digits.Left(room));
+        }
     }
 
     if (ParentPageID == 0)
         row["ParentPageID"] = Kavo::Data::DataField::Null();
     else
         row["ParentPageID"] = ParentPageID;
-    ProjectFolderID = GetProjectFolder()->ID;
+    ProjectFolderID = projectFolder->ID;
     row["ProjectFolderID"] = ProjectFolderID;
     row["BuildState"] = BuildState;
     row["Type"] = Type;
@@ -470,7 +484,9 @@ void WebPage::CopyAndStoreDeepFrom(WebPage* const source, const WebPage* const p
 
 void WebPage::DoCopyAndStoreDeepFrom(WebPage* const source, const WebPage* const parent) {
     if (!source) throw Kavo::ApplicationException("No page to copy.");
+    WebProject* const ownWeb = m_web;
     WebPage::operator=(*source);
+    m_web = ownWeb;
     ID = 0;
     ParentPageID = 0;
     m_childCount = -1;

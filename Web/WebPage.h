@@ -151,6 +151,7 @@ protected:
     // Object id rules before a store: generated when empty, project-folder prefix for
     // pages, unique over the table.
     void PrepareObjectID();
+    void PrepareObjectID(const CString& folderObjectID);
     void AnnounceStore(bool before, bool deleting);
     void AnnouncePosition(bool before);
 

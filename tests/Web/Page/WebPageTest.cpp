@@ -65,6 +65,19 @@ TEST_F(WebPageObjectIDTest, OverlongOrUnusableIdsBecomeGuids) {
         EXPECT_EQ(page->ObjectID.GetLength(), 5 + 36);
         EXPECT_EQ(Fetch(page->ID)->ObjectID, page->ObjectID);
     }
+
+    // A long folder id leaves no room for a whole GUID: the page still gets an id that fits.
+    const CString longPrefix = "products_and_services_2024";
+    FolderPtr products = MakeFolder(longPrefix);
+    PagePtr first = MakePage(products.get(), "A page name that is far too long for the key column");
+    PagePtr second = MakePage(products.get(), "A page name that is far too long for the key column");
+    for (const PagePtr& page : {first, second}) {
+        SCOPED_TRACE(page->ObjectID.str());
+        EXPECT_EQ(page->ObjectID.Left(longPrefix.GetLength() + 1), longPrefix + "$");
+        EXPECT_EQ(page->ObjectID.GetLength(), 50);
+        EXPECT_TRUE(StringHelper::IsValidObjectID(page->ObjectID.Mid(longPrefix.GetLength() + 1)));
+    }
+    EXPECT_NE(first->ObjectID, second->ObjectID);
 }
 
 using WebPageStoreTest = PageTest;
