@@ -106,6 +106,12 @@ CString SplitFirstSegment(CString& path) {
     return segment;
 }
 
+// The path operations need a page to work on; a missing one is a caller's fault.
+const WebPage& Required(const WebPage* page, const char* operation) {
+    if (!page) throw Kavo::ApplicationException("%s: no page given.", operation);
+    return *page;
+}
+
 // Build condition shared by the queries that collect the pages a build must produce.
 const char* const kMustBuildGroup =
     " ( "
@@ -674,6 +680,7 @@ CString WebPageManager::MakePageObjectIDUnique(const CString& objectID, long own
 
 void WebPageManager::GetPageFileNameAndExt(const WebPage* const page, Common::Template::TemplateProject* const,
                                            CString& name, CString& ext) const {
+    Required(page, "GetPageFileNameAndExt");
     name = page->FileName;
     if (name.IsEmpty()) name.Format("%08d", page->ID);
     // Without a file type the page template's extension applies; the template projects
@@ -694,6 +701,7 @@ CString WebPageManager::GetVirtualPageFolder(const WebProjectFolder* const proje
 }
 
 CString WebPageManager::GetVirtualPageFolder(const WebProjectFolder* const projectFolder, const WebPage* const page) const {
+    Required(page, "GetVirtualPageFolder");
     return GetVirtualPageFolder(projectFolder, page->RootFolder, page->Folder);
 }
 
@@ -702,6 +710,7 @@ CString WebPageManager::GetVirtualPagePath(const WebPage* const page,
     // The template's id joins the key once template projects expose it; until then a
     // given template adds neither a key part nor an output base folder.
     (void)templateProject;
+    Required(page, "GetVirtualPagePath");
     const std::uint64_t key = static_cast<std::uint32_t>(page->ID);
     const bool cached = IsCacheActive();
     if (cached) {
@@ -755,6 +764,8 @@ CString WebPageManager::GetRelativePathFromTo(const CString& from, const CString
 CString WebPageManager::GetRelativeVirtualPageUrlFromTo(const WebPage* const from, const WebPage* const to,
                                                         Common::Template::TemplateProject* const fromTemplate,
                                                         Common::Template::TemplateProject* const toTemplate) const {
+    Required(from, "GetRelativeVirtualPageUrlFromTo");
+    Required(to, "GetRelativeVirtualPageUrlFromTo");
     if (!to->TargetUrl.IsEmpty()) return ::StringHelper::GetWellFormedUrl(to->TargetUrl);
     const CString source = GetVirtualPagePath(from, fromTemplate);
     const CString target = !to->IsEmpty() && WebHelper::IsActive(to->Active, to->ActiveBegin, to->ActiveEnd)
@@ -771,7 +782,7 @@ CString WebPageManager::GetRelativeVirtualPageUrlFromTo(const WebPage* const fro
 
 CString WebPageManager::GetBadUrlAddress(const WebPage* const page,
                                          Common::Template::TemplateProject* const templateProject) const {
-    const FolderPtr folder = page->GetProjectFolder();
+    const FolderPtr folder = Required(page, "GetBadUrlAddress").GetProjectFolder();
     CString objectID;
     if (!folder || !ReadPageLink(folder->BadUrlAddress, objectID)) return CString();
     const PagePtr target = GetPageByObjectID(objectID);

@@ -355,6 +355,9 @@ TEST_F(PageManager, FileNameAndExtension) {
     page.FileName = "about";
     Manager().GetPageFileNameAndExt(&page, nullptr, name, ext);
     EXPECT_EQ("about", name);
+    EXPECT_THROW(Manager().GetPageFileNameAndExt(nullptr, nullptr, name, ext), Kavo::ApplicationException);
+    EXPECT_THROW(Manager().GetVirtualPagePath(nullptr, nullptr), Kavo::ApplicationException);
+    EXPECT_THROW(Manager().GetRelativeVirtualPageUrlFromTo(&page, nullptr, nullptr, nullptr), Kavo::ApplicationException);
 }
 
 TEST_F(PageManager, VirtualFoldersAndPaths) {
