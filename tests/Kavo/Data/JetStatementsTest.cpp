@@ -7,8 +7,6 @@
 #include "Kavo/Data/DatabaseException.h"
 #include "Kavo/Data/SqlQuote.h"
 
-#include <cctype>
-#include <memory>
 
 using namespace Kavo::Data;
 
@@ -23,8 +21,6 @@ struct Statement {
     int rows;          // rows returned, or rows changed by INSERT/UPDATE/DELETE
     const char* first; // text of the first column of the first row ("NULL"), or nullptr
 };
-
-std::ostream& operator<<(std::ostream& out, const Statement& s) { return out << s.use << ": " << s.sql; }
 
 // Web data: project folder 1 with pages 2 (Home) and 3 (About, inactive, always built);
 // page 4 (o'brien) below page 2. Items 1 (article) and 2 (database) on page 2, item 3
@@ -416,69 +412,52 @@ const Statement kStatements[] = {
     {"text template name free", Db::Template, "SELECT COUNT(*),[Name] FROM TextTemplate WHERE [Name]='None'", 1, "0"},
 };
 
-// Both databases, created and filled once per suite; each case runs in a transaction
-// that is rolled back, so its changes do not reach the next one.
+// Both databases, created and filled once; each case runs in a transaction that is
+// rolled back, so its changes do not reach the next one.
 class SeededDatabases : public ::testing::Test {
-public:
-    static void SetUpTestSuite() {
-        folder = std::make_unique<DataTest::TempFolder>();
-        web = std::make_unique<DataConnection>();
-        templates = std::make_unique<DataConnection>();
-        Schema::CreateWebDatabase(folder->File("web.mdb"));
-        Schema::CreateTemplateDatabase(folder->File("Template.mdb"));
-        DataTest::Open(*web, folder->File("web.mdb"));
-        DataTest::Open(*templates, folder->File("Template.mdb"));
-        for (const char* sql : kWebRows) web->Execute(sql);
-        for (const char* sql : kTemplateRows) templates->Execute(sql);
-    }
-    static void TearDownTestSuite() {
-        web.reset();
-        templates.reset();
-        folder.reset();
-    }
-    static DataConnection& Connection(Db db) { return db == Db::Web ? *web : *templates; }
-
 protected:
-    static std::unique_ptr<DataTest::TempFolder> folder;
-    static std::unique_ptr<DataConnection> web;
-    static std::unique_ptr<DataConnection> templates;
+    void SetUp() override {
+        Schema::CreateWebDatabase(folder.File("web.mdb"));
+        Schema::CreateTemplateDatabase(folder.File("Template.mdb"));
+        DataTest::Open(web, folder.File("web.mdb"));
+        DataTest::Open(templates, folder.File("Template.mdb"));
+        DataTransactionGuard seedWeb = web.BeginTransaction();
+        for (const char* sql : kWebRows) web.Execute(sql);
+        seedWeb.Commit();
+        DataTransactionGuard seedTemplates = templates.BeginTransaction();
+        for (const char* sql : kTemplateRows) templates.Execute(sql);
+        seedTemplates.Commit();
+    }
+    DataConnection& Connection(Db db) { return db == Db::Web ? web : templates; }
+
+    DataTest::TempFolder folder;
+    DataConnection web;
+    DataConnection templates;
 };
 
-std::unique_ptr<DataTest::TempFolder> SeededDatabases::folder;
-std::unique_ptr<DataConnection> SeededDatabases::web;
-std::unique_ptr<DataConnection> SeededDatabases::templates;
-
-class JetStatements : public SeededDatabases, public ::testing::WithParamInterface<Statement> {};
-
-TEST_P(JetStatements, RunsWithItsMeaning) {
-    const Statement& s = GetParam();
-    DataConnection& db = Connection(s.db);
-    DataTransactionGuard undo = db.BeginTransaction();
-    DataRecordset rs = db.Execute(s.sql);
-    const std::string_view sql(s.sql);
-    if (sql.starts_with("SELECT")) {
-        if (s.first) {
-            ASSERT_FALSE(rs.Eof());
-            const _variant_t value = rs[0];
-            EXPECT_EQ(value.IsNull() ? CString("NULL") : Kavo::Convert::ToString(value), CString(s.first));
+TEST_F(SeededDatabases, EveryStatementRunsWithItsMeaning) {
+    for (const Statement& s : kStatements) {
+        SCOPED_TRACE(testing::Message() << s.use << ": " << s.sql);
+        DataConnection& db = Connection(s.db);
+        DataTransactionGuard undo = db.BeginTransaction();
+        DataRecordset rs;
+        ASSERT_NO_THROW(rs = db.Execute(s.sql));
+        const std::string_view sql(s.sql);
+        if (sql.starts_with("SELECT")) {
+            if (s.first) {
+                ASSERT_FALSE(rs.Eof());
+                const _variant_t value = rs[0];
+                EXPECT_EQ(value.IsNull() ? CString("NULL") : Kavo::Convert::ToString(value), CString(s.first));
+            }
+            int rows = 0;
+            for (; !rs.Eof(); rs.MoveNext()) ++rows;
+            EXPECT_EQ(rows, s.rows);
+        } else {
+            EXPECT_TRUE(rs.Eof());
+            EXPECT_EQ(db.GetRecordsAffected(), s.rows);
         }
-        int rows = 0;
-        for (; !rs.Eof(); rs.MoveNext()) ++rows;
-        EXPECT_EQ(rows, s.rows);
-    } else {
-        EXPECT_TRUE(rs.Eof());
-        EXPECT_EQ(db.GetRecordsAffected(), s.rows);
     }
 }
-
-std::string CaseName(const char* text) {
-    std::string name;
-    for (const char* p = text; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-    return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(ObjectModel, JetStatements, ::testing::ValuesIn(kStatements),
-                         [](const auto& info) { return CaseName(info.param.use); });
 
 // Tables and queries that stores open for update: a new row gets written (and for a
 // table with an auto-number, its ID read back); an existing row found by the query is
@@ -528,10 +507,6 @@ const UpdateSource kUpdateSources[] = {
     {Db::Template, "Settings", "Name", "Other"},
 };
 
-std::ostream& operator<<(std::ostream& out, const UpdateSource& s) { return out << s.source; }
-
-class UpdateSources : public SeededDatabases, public ::testing::WithParamInterface<UpdateSource> {};
-
 // The table a source writes to: the name itself, or the one after FROM.
 CString TableOf(const char* source) {
     std::string text(source);
@@ -543,39 +518,35 @@ CString TableOf(const char* source) {
     return CString(text);
 }
 
-TEST_P(UpdateSources, WriteTheirRow) {
-    const UpdateSource& s = GetParam();
-    DataConnection& db = Connection(s.db);
-    DataTransactionGuard undo = db.BeginTransaction();
-    DataRecordset rs;
-    rs.OpenForUpdate(db, s.source);
-    const bool isNew = rs.Eof();
-    if (isNew) {
-        rs.AddNew();
-        // Columns that must not stay NULL.
-        if (rs.HasField("PageID") && TableOf(s.source) == "Permission") rs["PageID"] = 2;
-        if (rs.HasField("RefID")) {
-            rs["RefID"] = 9;
-            rs["RefType"] = 1;
+TEST_F(SeededDatabases, EveryStoreSourceWritesItsRow) {
+    for (const UpdateSource& s : kUpdateSources) {
+        SCOPED_TRACE(s.source);
+        DataConnection& db = Connection(s.db);
+        DataTransactionGuard undo = db.BeginTransaction();
+        DataRecordset rs;
+        rs.OpenForUpdate(db, s.source);
+        const bool isNew = rs.Eof();
+        if (isNew) {
+            rs.AddNew();
+            // Columns that must not stay NULL.
+            if (rs.HasField("PageID") && TableOf(s.source) == "Permission") rs["PageID"] = 2;
+            if (rs.HasField("RefID")) {
+                rs["RefID"] = 9;
+                rs["RefType"] = 1;
+            }
+            if (rs.HasField("FilePath")) rs["FilePath"] = "x";
+            if (TableOf(s.source) == "GridTemplate") rs["Type"] = "Area";
         }
-        if (rs.HasField("FilePath")) rs["FilePath"] = "x";
-        if (TableOf(s.source) == "GridTemplate") rs["Type"] = "Area";
+        rs[s.column] = s.value;
+        ASSERT_NO_THROW(rs.Update());
+        EXPECT_EQ(Kavo::Convert::ToString(rs[s.column]), CString(s.value));
+        if (isNew && rs.HasField("ID")) {
+            EXPECT_GT(Kavo::Convert::ToLong(rs["ID"]), 0);
+        }
+        DataRecordset stored = db.Execute(Sql::Format("SELECT COUNT(*) FROM [%s] WHERE [%s]='%s'",
+                                                      Sql::Fragment(TableOf(s.source)), Sql::Fragment(s.column), s.value));
+        EXPECT_EQ(Kavo::Convert::ToLong(stored[0]), 1);
     }
-    rs[s.column] = s.value;
-    rs.Update();
-    EXPECT_EQ(Kavo::Convert::ToString(rs[s.column]), CString(s.value));
-    if (isNew && rs.HasField("ID")) {
-        EXPECT_GT(Kavo::Convert::ToLong(rs["ID"]), 0);
-    }
-
-    DataRecordset stored = db.Execute(Sql::Format("SELECT COUNT(*) FROM [%s] WHERE [%s]='%s'",
-                                                  Sql::Fragment(TableOf(s.source)), Sql::Fragment(s.column), s.value));
-    EXPECT_EQ(Kavo::Convert::ToLong(stored[0]), 1);
 }
-
-INSTANTIATE_TEST_SUITE_P(ObjectModel, UpdateSources, ::testing::ValuesIn(kUpdateSources),
-                         [](const auto& info) {
-                             return (info.param.db == Db::Web ? "web_" : "template_") + CaseName(info.param.source);
-                         });
 
 } // namespace

@@ -13,8 +13,6 @@ struct Translation {
     const char* sqlite;
 };
 
-std::ostream& operator<<(std::ostream& out, const Translation& t) { return out << t.jet; }
-
 const Translation kTranslations[] = {
     // TOP n moves to the end of its SELECT, also inside a subquery; constants become parameters.
     {"SELECT TOP 1 * FROM [Page] WHERE Active=TRUE ORDER BY [Position]",
@@ -48,21 +46,20 @@ const Translation kTranslations[] = {
      "SELECT COUNT(*),\"Name\" FROM \"ArticleStyle\" WHERE \"Name\"=?1"},
 };
 
-class TranslationTest : public DataTest::WebDatabaseTest, public ::testing::WithParamInterface<Translation> {};
+class TranslationTest : public DataTest::WebDatabaseTest {};
 
-TEST_P(TranslationTest, GivesTheSqliteText) {
-    EXPECT_EQ(db.TranslateSql(GetParam().jet), CString(GetParam().sqlite));
-    EXPECT_NO_THROW(db.Execute(GetParam().jet)) << "the translation must also run";
+TEST_F(TranslationTest, GivesTheSqliteText) {
+    for (const Translation& t : kTranslations) {
+        SCOPED_TRACE(t.jet);
+        EXPECT_EQ(db.TranslateSql(t.jet), CString(t.sqlite));
+        EXPECT_NO_THROW(db.Execute(t.jet)) << "the translation must also run";
+    }
 }
-
-INSTANTIATE_TEST_SUITE_P(Jet, TranslationTest, ::testing::ValuesIn(kTranslations));
 
 struct Refused {
     const char* sql;
     const char* reason; // part of the message
 };
-
-std::ostream& operator<<(std::ostream& out, const Refused& r) { return out << r.sql; }
 
 const Refused kRefused[] = {
     {"SELECT * FROM Page WHERE Name='abc", "Unterminated text literal"},
@@ -79,27 +76,24 @@ const Refused kRefused[] = {
     {"SELECT NoSuchColumn FROM Page", "no such column"},
 };
 
-class RefusedTest : public DataTest::WebDatabaseTest, public ::testing::WithParamInterface<Refused> {};
-
-TEST_P(RefusedTest, RaisesWithTheStatementAndTheReason) {
-    try {
-        db.Execute(GetParam().sql);
-        FAIL() << "no exception";
-    } catch (const DatabaseException& e) {
-        EXPECT_EQ(e.GetSql(), CString(GetParam().sql));
-        EXPECT_NE(e.GetMessage().Find(GetParam().reason), -1) << e.what();
-        EXPECT_NE(e.GetMessage().Find(GetParam().sql), -1) << e.what();
+TEST_F(TranslationTest, RefusesWithTheStatementAndTheReason) {
+    for (const Refused& r : kRefused) {
+        SCOPED_TRACE(r.sql);
+        try {
+            db.Execute(r.sql);
+            ADD_FAILURE() << "no exception";
+        } catch (const DatabaseException& e) {
+            EXPECT_EQ(e.GetSql(), CString(r.sql));
+            EXPECT_NE(e.GetMessage().Find(r.reason), -1) << e.what();
+            EXPECT_NE(e.GetMessage().Find(r.sql), -1) << e.what();
+        }
+        EXPECT_NO_THROW(db.Execute("SELECT COUNT(*) FROM Page")) << "the connection stays usable";
     }
-    EXPECT_NO_THROW(db.Execute("SELECT COUNT(*) FROM Page")) << "the connection stays usable";
 }
-
-INSTANTIATE_TEST_SUITE_P(Jet, RefusedTest, ::testing::ValuesIn(kRefused));
-
-class SubqueryTest : public DataTest::WebDatabaseTest {};
 
 // Jet refuses a compared subquery that yields several rows; comparing with whichever
 // row comes first would hand out an arbitrary page.
-TEST_F(SubqueryTest, OneValueSubqueryWithSeveralRowsFails) {
+TEST_F(TranslationTest, OneValueSubqueryWithSeveralRowsFails) {
     db.Execute("INSERT INTO Page (ID, Name) VALUES (1, 'a')");
     db.Execute("INSERT INTO Page (ID, Name) VALUES (2, 'b')");
     db.Execute("INSERT INTO BackpackInfo (RefID, RefType, Name, [Value]) VALUES (1, 1, 'k', 'x')");
