@@ -10,35 +10,8 @@
 #include "Template/TemplateProjectsManager.h"
 #include "Web/WebStatisticsProject.h"
 
-// The managers arrive one by one; a manager whose class is not in the build stays null.
-#if __has_include("Web/WebPageManager.h")
 #include "Web/WebPageManager.h"
-#define KTWEB_HAVE_PAGE_MANAGER 1
-#endif
-#if __has_include("Web/WebDependencyManager.h")
 #include "Web/WebDependencyManager.h"
-#define KTWEB_HAVE_DEPENDENCY_MANAGER 1
-#endif
-#if __has_include("Web/WebPageItemManager.h")
-#include "Web/WebPageItemManager.h"
-#define KTWEB_HAVE_PAGE_ITEM_MANAGER 1
-#endif
-#if __has_include("Web/WebAttributeManager.h")
-#include "Web/WebAttributeManager.h"
-#define KTWEB_HAVE_ATTRIBUTE_MANAGER 1
-#endif
-#if __has_include("Web/WebAssetManager.h")
-#include "Web/WebAssetManager.h"
-#define KTWEB_HAVE_ASSET_MANAGER 1
-#endif
-#if __has_include("Web/WebStyleManager.h")
-#include "Web/WebStyleManager.h"
-#define KTWEB_HAVE_STYLE_MANAGER 1
-#endif
-#if __has_include("Web/WebUserManager.h")
-#include "Web/WebUserManager.h"
-#define KTWEB_HAVE_USER_MANAGER 1
-#endif
 
 #include <algorithm>
 
@@ -50,13 +23,13 @@ using namespace KtCommonWebTemplate::Resources;
 using Kavo::Data::DataRecordset;
 namespace Sql = Kavo::Data::Sql;
 
-// Deleting needs the complete class, so only managers in the build are deleted.
-template <typename Manager> [[maybe_unused]] void DeleteManager(Manager*& manager) {
+// Deleting needs the complete class: only managers that are built are deleted here.
+template <typename Manager> void DeleteManager(Manager*& manager) {
     delete manager;
     manager = nullptr;
 }
 
-template <typename Manager> [[maybe_unused]] void ReplaceManager(Manager*& manager, WebProject* web) {
+template <typename Manager> void ReplaceManager(Manager*& manager, WebProject* web) {
     Manager* const created = new Manager(web);
     delete manager;
     manager = created;
@@ -87,27 +60,8 @@ WebProject::WebProject(IWebProjectNotifySink* const sink, Common::Template::Temp
 }
 
 WebProject::~WebProject() {
-#ifdef KTWEB_HAVE_PAGE_MANAGER
     DeleteManager(PageManager);
-#endif
-#ifdef KTWEB_HAVE_DEPENDENCY_MANAGER
     DeleteManager(DependencyManager);
-#endif
-#ifdef KTWEB_HAVE_PAGE_ITEM_MANAGER
-    DeleteManager(PageItemManager);
-#endif
-#ifdef KTWEB_HAVE_ATTRIBUTE_MANAGER
-    DeleteManager(AttributeManager);
-#endif
-#ifdef KTWEB_HAVE_ASSET_MANAGER
-    DeleteManager(AssetManager);
-#endif
-#ifdef KTWEB_HAVE_STYLE_MANAGER
-    DeleteManager(StyleManager);
-#endif
-#ifdef KTWEB_HAVE_USER_MANAGER
-    DeleteManager(UserManager);
-#endif
 }
 
 void WebProject::Init() {
@@ -123,42 +77,25 @@ void WebProject::Init() {
 }
 
 void WebProject::CreatePageManager() {
-#ifdef KTWEB_HAVE_PAGE_MANAGER
     ReplaceManager(PageManager, this);
-#endif
 }
 
 void WebProject::CreateDependencyManager() {}
 
-void WebProject::CreatePageItemManager() {
-#ifdef KTWEB_HAVE_PAGE_ITEM_MANAGER
-    ReplaceManager(PageItemManager, this);
-#endif
-}
+// The page item manager is created here once its class is built; until then it stays null.
+void WebProject::CreatePageItemManager() {}
 
-void WebProject::CreateAttributeManager() {
-#ifdef KTWEB_HAVE_ATTRIBUTE_MANAGER
-    ReplaceManager(AttributeManager, this);
-#endif
-}
+// The attribute manager is created here once its class is built; until then it stays null.
+void WebProject::CreateAttributeManager() {}
 
-void WebProject::CreateAssetManager() {
-#ifdef KTWEB_HAVE_ASSET_MANAGER
-    ReplaceManager(AssetManager, this);
-#endif
-}
+// The asset manager is created here once its class is built; until then it stays null.
+void WebProject::CreateAssetManager() {}
 
-void WebProject::CreateStyleManager() {
-#ifdef KTWEB_HAVE_STYLE_MANAGER
-    ReplaceManager(StyleManager, this);
-#endif
-}
+// The style manager is created here once its class is built; until then it stays null.
+void WebProject::CreateStyleManager() {}
 
-void WebProject::CreateUserManager() {
-#ifdef KTWEB_HAVE_USER_MANAGER
-    ReplaceManager(UserManager, this);
-#endif
-}
+// The user manager is created here once its class is built; until then it stays null.
+void WebProject::CreateUserManager() {}
 
 void WebProject::CreateLockManager() {}
 void WebProject::CreateWorkflowManager() {}
@@ -291,34 +228,12 @@ void WebProject::put_PublishDate(const COleDateTime& date) { Settings.SetDynPara
 
 void WebProject::ClearCache() {
     m_private->primaryTemplate.reset();
-#ifdef KTWEB_HAVE_PAGE_MANAGER
     if (PageManager) PageManager->ClearCache();
-#endif
-#ifdef KTWEB_HAVE_PAGE_ITEM_MANAGER
-    if (PageItemManager) PageItemManager->ClearCache();
-#endif
-#ifdef KTWEB_HAVE_ATTRIBUTE_MANAGER
-    if (AttributeManager) AttributeManager->ClearCache();
-#endif
-#ifdef KTWEB_HAVE_ASSET_MANAGER
-    if (AssetManager) AssetManager->ClearCache();
-#endif
 }
 
-void WebProject::SetCacheActive([[maybe_unused]] bool active) {
+void WebProject::SetCacheActive(bool active) {
     m_private->cacheActive = active;
-#ifdef KTWEB_HAVE_PAGE_MANAGER
     if (PageManager) PageManager->SetCacheActive(active);
-#endif
-#ifdef KTWEB_HAVE_PAGE_ITEM_MANAGER
-    if (PageItemManager) PageItemManager->SetCacheActive(active);
-#endif
-#ifdef KTWEB_HAVE_ATTRIBUTE_MANAGER
-    if (AttributeManager) AttributeManager->SetCacheActive(active);
-#endif
-#ifdef KTWEB_HAVE_ASSET_MANAGER
-    if (AssetManager) AssetManager->SetCacheActive(active);
-#endif
 }
 
 bool WebProject::IsCacheActive() const { return m_private->cachingAllowed && m_private->cacheActive; }

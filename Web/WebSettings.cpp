@@ -15,10 +15,6 @@
 #include "Web/WebPublishingServer.h"
 #include "Web/WebSettingsTemplateLink.h"
 
-#if __has_include("Web/WebUserManager.h")
-#include "Web/WebUserManager.h"
-#define KTWEB_HAVE_USER_MANAGER 1
-#endif
 
 #include <boost/make_shared.hpp>
 #include <fmt/printf.h>
@@ -480,10 +476,7 @@ void WebSettings::UpdateTemplateLinks() {
 }
 
 const boost::shared_ptr<WebUser>& WebSettings::get_CurrentUser() const {
-#ifdef KTWEB_HAVE_USER_MANAGER
-    if (!m_currentUser && m_ownerWeb && m_ownerWeb->UserManager)
-        m_currentUser = m_ownerWeb->UserManager->GetUserByName(m_userName, true);
-#endif
+    // Filled from the user manager once users are built; empty until then.
     return m_currentUser;
 }
 
