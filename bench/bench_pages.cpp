@@ -132,7 +132,7 @@ void InsertPage(sqlite3* db, sqlite3_stmt* stmt, const GenPage& p) {
     sqlite3_bind_int(stmt, 18, p.alwaysBuild);
     BindText(stmt, 19, p.type == 1 ? "<?xml version='1.0' encoding='UTF-8'?><values><general BadUrlAddress=\"\" "
                                      "BadUrlTarget=\"\"/></values>"
-                                   : "<?xml version='1.0' encoding='UTF-8'?><values/>");
+                                   : "<?xml version='1.0' encoding='UTF-8'?><root/>"); // a page without values
     Check(sqlite3_step(stmt), db, "insert page");
     sqlite3_reset(stmt);
 }
@@ -164,13 +164,15 @@ void Generate() {
     const auto chance = [&](int percent) { return static_cast<int>(random() % 100) < percent; };
     std::unordered_set<std::string> usedIDs;
     std::unordered_map<std::string, int> nameUses;
+    std::unordered_map<std::string, int> lastSuffix;
     // Object ids the way a page gets one: the valid form of its name, then "_01" to
     // "_10", then further numbers.
     const auto objectIDFor = [&](const std::string& name) {
         const std::string base = StringHelper::MakeValidObjectID(CString(name)).str();
         if (usedIDs.insert(base).second) return base;
-        for (int n = 1;; ++n) {
-            std::string candidate = fmt::format("{}_{:02d}", base, n);
+        // Counting on from the last number given keeps thousands of "Overview" pages cheap.
+        for (int& n = lastSuffix[base];;) {
+            std::string candidate = fmt::format("{}_{:02d}", base, ++n);
             if (usedIDs.insert(candidate).second) return candidate;
         }
     };
@@ -187,7 +189,7 @@ void Generate() {
         folder.position = f + 1;
         folder.name = fmt::format("Site {}", f + 1);
         folder.objectID = objectIDFor(folder.name);
-        folder.rootFolder = "/";
+        folder.rootFolder.assign(1, '/');
         InsertPage(db, insert, folder);
 
         // Depth 4 to 6 below the folder; fan-out chosen so the tree slightly overshoots
@@ -591,7 +593,7 @@ int main(int argc, char** argv) {
             {"10,000 GeneratePageObjectID, taken", BM_ObjectIDs_Library, BM_ObjectIDs_Hand, 1},
         };
         constexpr double kTarget = 1.5;
-        constexpr int kRounds = 3;
+        constexpr int kRounds = 5;
         for (const Pair& pair : pairs)
             for (int round = 0; round < kRounds; ++round) {
                 benchmark::RegisterBenchmark((std::string(pair.name) + " / library").c_str(), pair.library)
