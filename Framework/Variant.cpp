@@ -50,13 +50,6 @@ _variant_t _variant_t::FromDate(DATE date) {
     return value;
 }
 
-VARTYPE _variant_t::GetType() const {
-    // Indexes follow the order of the Storage alternatives.
-    static constexpr VARTYPE types[] = {VT_EMPTY, VT_NULL, VT_BOOL, VT_I4, VT_I8, VT_R8, VT_DATE, VT_BSTR};
-    static_assert(std::variant_size_v<Storage> == sizeof types / sizeof types[0]);
-    return types[m_value.index()];
-}
-
 bool _variant_t::GetBool() const {
     if (const auto* v = std::get_if<bool>(&m_value)) return *v;
     TypeMismatch("the variant holds no boolean");

@@ -39,9 +39,14 @@ public:
     static _variant_t Null(); // VT_NULL
     static _variant_t FromDate(DATE date);
 
-    VARTYPE GetType() const;
-    bool IsEmpty() const { return GetType() == VT_EMPTY; }
-    bool IsNull() const { return GetType() == VT_NULL; }
+    VARTYPE GetType() const {
+        // Indexes follow the order of the Storage alternatives.
+        constexpr VARTYPE types[] = {VT_EMPTY, VT_NULL, VT_BOOL, VT_I4, VT_I8, VT_R8, VT_DATE, VT_BSTR};
+        static_assert(std::variant_size_v<Storage> == sizeof types / sizeof types[0]);
+        return types[m_value.index()];
+    }
+    bool IsEmpty() const { return m_value.index() == 0; }
+    bool IsNull() const { return m_value.index() == 1; }
     bool IsEmptyOrNull() const { return IsEmpty() || IsNull(); }
     void Clear() { m_value = Empty{}; }
 

@@ -1,15 +1,30 @@
 #!/usr/bin/env bash
-# The main job: shows what the ktweb tool can do with the library as built.
+# The main job: builds a small site with the ktweb tool and shows what the library knows of it.
 set -euo pipefail
 BUILD_DIR=${1:-build}
 KTWEB="$BUILD_DIR/ktweb"
 "$KTWEB" --version
 "$KTWEB" help
 
-# Empty projects: a web project and a template project in a scratch folder.
 DEMO_DIR=$(mktemp -d "${TMPDIR:-/tmp}/ktweb-demo.XXXXXX")
 trap 'rm -rf "$DEMO_DIR"' EXIT
-"$KTWEB" new-web "$DEMO_DIR/MySite"
+SITE="$DEMO_DIR/MySite"
+
+echo; echo "== empty projects"
+"$KTWEB" new-web "$SITE"
 "$KTWEB" new-template "$DEMO_DIR/Blue.Design"
-echo "created:"
-(cd "$DEMO_DIR" && find . -mindepth 1 | sort | sed 's/^\.\//  /')
+
+echo; echo "== project folders and pages"
+"$KTWEB" add-folder "$SITE" "Main Site"
+"$KTWEB" add-folder "$SITE" "Intranet"
+"$KTWEB" add-page "$SITE" Main_Site "Products"
+"$KTWEB" add-page "$SITE" Main_Site "Über uns"
+"$KTWEB" add-page "$SITE" 'Main_Site$Products' "Größen und Maße"
+"$KTWEB" add-page "$SITE" Intranet "Contact us"
+
+echo; echo "== ktweb info"
+"$KTWEB" info "$SITE"
+echo; echo "== ktweb tree"
+"$KTWEB" tree "$SITE"
+echo; echo "== ktweb build-list"
+"$KTWEB" build-list "$SITE"

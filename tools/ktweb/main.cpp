@@ -1,4 +1,5 @@
 // ktweb: command-line access to web and template projects.
+#include "Commands.h"
 #include "Common/ProjectCreation.h"
 
 #include <cstdio>
@@ -13,7 +14,12 @@ void PrintHelp() {
               "  --version             print the version\n"
               "  help                  print this list\n"
               "  new-web DIR           create an empty web project in DIR (web.mdb, media folders)\n"
-              "  new-template DIR      create an empty template project in DIR (Template.mdb, templates, _media)");
+              "  new-template DIR      create an empty template project in DIR (Template.mdb, templates, _media)\n"
+              "  info DIR [--json]     open a web project and show its title, folders and options\n"
+              "  tree DIR              show the page trees (name, object id, build state, output path)\n"
+              "  build-list DIR        list the pages that must be built\n"
+              "  add-folder DIR NAME   add a project folder\n"
+              "  add-page DIR PARENT NAME  add a page below the page or folder with object id PARENT");
 }
 
 // new-web / new-template: 0 when made, 1 when it failed, 2 for a missing argument.
@@ -49,6 +55,11 @@ int main(int argc, char** argv) {
     }
     if (std::strcmp(argv[1], "new-web") == 0) return CreateProject(argc, argv, true);
     if (std::strcmp(argv[1], "new-template") == 0) return CreateProject(argc, argv, false);
+    if (std::strcmp(argv[1], "info") == 0) return Ktweb::RunInfo(argc, argv);
+    if (std::strcmp(argv[1], "tree") == 0) return Ktweb::RunTree(argc, argv);
+    if (std::strcmp(argv[1], "build-list") == 0) return Ktweb::RunBuildList(argc, argv);
+    if (std::strcmp(argv[1], "add-folder") == 0) return Ktweb::RunAddFolder(argc, argv);
+    if (std::strcmp(argv[1], "add-page") == 0) return Ktweb::RunAddPage(argc, argv);
     std::fprintf(stderr, "ktweb: unknown command '%s'\n", argv[1]);
     PrintHelp();
     return 2;
