@@ -1,5 +1,7 @@
 #include "Framework/TextCase.h"
 
+#include "Framework/Utf8.h"
+
 #include <cstdint>
 
 namespace Framework {
@@ -7,42 +9,9 @@ namespace {
 
 constexpr char32_t kInvalid = 0xFFFFFFFF;
 
-// Decodes one UTF-8 sequence at text[pos]; returns kInvalid and length 1 on malformed input.
 char32_t Decode(std::string_view text, std::size_t pos, std::size_t& length) {
-    const auto b0 = static_cast<unsigned char>(text[pos]);
-    length = 1;
-    if (b0 < 0x80) return b0;
-    int extra = 0;
-    char32_t cp = 0;
-    if ((b0 & 0xE0) == 0xC0) { extra = 1; cp = b0 & 0x1F; }
-    else if ((b0 & 0xF0) == 0xE0) { extra = 2; cp = b0 & 0x0F; }
-    else if ((b0 & 0xF8) == 0xF0) { extra = 3; cp = b0 & 0x07; }
-    else return kInvalid;
-    if (pos + static_cast<std::size_t>(extra) >= text.size()) return kInvalid;
-    for (int i = 1; i <= extra; ++i) {
-        const auto b = static_cast<unsigned char>(text[pos + i]);
-        if ((b & 0xC0) != 0x80) return kInvalid;
-        cp = (cp << 6) | (b & 0x3F);
-    }
-    length = static_cast<std::size_t>(extra) + 1;
-    return cp;
-}
-
-void Encode(char32_t cp, std::string& out) {
-    if (cp < 0x80) { out += static_cast<char>(cp); }
-    else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
+    char32_t cp;
+    return DecodeUtf8(text, pos, cp, length) ? cp : kInvalid;
 }
 
 char32_t Lower(char32_t c) {
@@ -80,7 +49,7 @@ template <typename Map> std::string Convert(std::string_view text, Map map) {
         std::size_t length = 1;
         const char32_t cp = Decode(text, pos, length);
         if (cp == kInvalid || cp >= 0x180) out.append(text.substr(pos, length));
-        else Encode(map(cp), out);
+        else AppendUtf8(out, map(cp));
         pos += length;
     }
     return out;

@@ -6,9 +6,7 @@
 #include "Web/WebProject.h"
 
 namespace Common::Webbing {
-namespace {
-
-unsigned int Count(WebProject* web, const char* sql, int value) {
+unsigned int WebStatisticsProject::CountRows(WebProject* const web, const char* sql, long value) {
     CString text;
     text.Format(sql, value);
     Kavo::Data::DataRecordset row = web->Settings.get_Connection().Execute(text);
@@ -16,14 +14,12 @@ unsigned int Count(WebProject* web, const char* sql, int value) {
     return Kavo::Convert::ToUInt(row[0]);
 }
 
-} // namespace
-
 WebStatisticsProject::WebStatisticsProject(WebProject* const web) : web(web) {
-    PageCount = Count(web, "SELECT COUNT(*) FROM [Page] WHERE [Type]=%d", 0);
-    ActivePageCount = Count(web, "SELECT COUNT(*) FROM [Page] WHERE [Active]=TRUE AND [Type]=%d", 0);
+    PageCount = CountRows(web, "SELECT COUNT(*) FROM [Page] WHERE [Type]=%d", 0);
+    ActivePageCount = CountRows(web, "SELECT COUNT(*) FROM [Page] WHERE [Active]=TRUE AND [Type]=%d", 0);
     InactivePageCount = PageCount - ActivePageCount;
-    ImageCount = Count(web, "SELECT COUNT(*) FROM [Asset] WHERE [Type]=%d", 3);
-    FileCount = Count(web, "SELECT COUNT(*) FROM [Asset] WHERE [Type]=%d", 0);
+    ImageCount = CountRows(web, "SELECT COUNT(*) FROM [Asset] WHERE [Type]=%d", 3);
+    FileCount = CountRows(web, "SELECT COUNT(*) FROM [Asset] WHERE [Type]=%d", 0);
     BuildDate = web->get_BuildDate();
     PublishDate = web->get_PublishDate();
 }

@@ -15,6 +15,9 @@ public:
 
     WebProject* GetWeb() const { return web; }
 
+    // The number a "SELECT COUNT(*) ..." statement gives, its %d filled with value.
+    static unsigned int CountRows(WebProject* const web, const char* sql, long value);
+
     unsigned int PageCount;
     unsigned int ActivePageCount;
     unsigned int InactivePageCount;

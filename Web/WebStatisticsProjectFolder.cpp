@@ -5,24 +5,14 @@
 #include "Kavo/Data/DataRecordset.h"
 #include "Web/WebProject.h"
 #include "Web/WebProjectFolder.h"
+#include "Web/WebStatisticsProject.h"
 
 namespace Common::Webbing {
-namespace {
-
-unsigned int Count(WebProject* web, const char* sql, long value) {
-    CString text;
-    text.Format(sql, value);
-    Kavo::Data::DataRecordset row = web->Settings.get_Connection().Execute(text);
-    if (row.Eof() || row[0].IsNull()) return 0;
-    return Kavo::Convert::ToUInt(row[0]);
-}
-
-} // namespace
 
 WebStatisticsProjectFolder::WebStatisticsProjectFolder(WebProjectFolder* const folder) : folder(folder) {
     WebProject* web = folder->GetWeb();
-    PageCount = Count(web, "SELECT COUNT(*) FROM [Page] WHERE [ProjectFolderID]=%d", folder->ID);
-    ActivePageCount = Count(web, "SELECT COUNT(*) FROM [Page] WHERE [Active]=TRUE AND [ProjectFolderID]=%d", folder->ID);
+    PageCount = WebStatisticsProject::CountRows(web, "SELECT COUNT(*) FROM [Page] WHERE [ProjectFolderID]=%d", folder->ID);
+    ActivePageCount = WebStatisticsProject::CountRows(web, "SELECT COUNT(*) FROM [Page] WHERE [Active]=TRUE AND [ProjectFolderID]=%d", folder->ID);
     InactivePageCount = PageCount - ActivePageCount;
     BuildDate = folder->get_BuildDate();
     PublishDate = folder->get_PublishDate();
