@@ -6,6 +6,8 @@
 #include "Kavo/Data/Schema.h"
 #include "Kavo/Data/SqlQuote.h"
 
+#include "RatioBench.h"
+
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 #include <sqlite3.h>
@@ -307,29 +309,6 @@ void BM_Insert_Hand(benchmark::State& state) {
     sqlite3_close_v2(db);
 }
 
-// Keeps the best processor time per iteration of each benchmark over its rounds.
-// Library and hand-written runs alternate round by round, so a busy machine slows both
-// alike, and the best round of each is compared.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.error_occurred) continue;
-            const std::string name = run.run_name.function_name;
-            // Processor time: other work on the machine disturbs it less than wall time.
-            const double time = run.GetAdjustedCPUTime();
-            const auto it = best.find(name);
-            if (it == best.end() || time < it->second) best[name] = time;
-            const double wall = run.GetAdjustedRealTime();
-            const auto w = bestWall.find(name);
-            if (w == bestWall.end() || wall < w->second) bestWall[name] = wall;
-        }
-    }
-    std::map<std::string, double> best;
-    std::map<std::string, double> bestWall;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -339,41 +318,12 @@ int main(int argc, char** argv) {
     g_file = (folder / "web.mdb").string();
     Generate();
 
-    struct Pair {
-        const char* name;
-        void (*library)(benchmark::State&);
-        void (*hand)(benchmark::State&);
-        int iterations;
-        double limit;
-    };
-    const Pair pairs[] = {
+    const std::vector<RatioBench::Pair> pairs = {
         {"full scan of Page, every column", BM_Scan_Library, BM_Scan_Hand, 3, 1.3},
         {"100,000 lookups by ObjectID", BM_Lookup_Library, BM_Lookup_Hand, 1, 1.5},
         {"10,000 page inserts, one transaction", BM_Insert_Library, BM_Insert_Hand, 3, 1.5},
     };
-    constexpr int kRounds = 5;
-    for (const Pair& pair : pairs)
-        for (int round = 0; round < kRounds; ++round) {
-            benchmark::RegisterBenchmark((std::string(pair.name) + " / library").c_str(), pair.library)
-                ->Unit(benchmark::kMillisecond)->Iterations(pair.iterations)->UseRealTime();
-            benchmark::RegisterBenchmark((std::string(pair.name) + " / hand").c_str(), pair.hand)
-                ->Unit(benchmark::kMillisecond)->Iterations(pair.iterations)->UseRealTime();
-        }
-
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-
-    std::printf("\n%-40s %12s %12s %8s %8s %12s\n", "best round (processor time)", "library ms", "hand ms", "ratio",
-                "target", "wall ratio");
-    for (const Pair& pair : pairs) {
-        const std::string lib = std::string(pair.name) + " / library", hand = std::string(pair.name) + " / hand";
-        if (!reporter.best.count(lib) || !reporter.best.count(hand)) continue;
-        const double ratio = reporter.best[lib] / reporter.best[hand];
-        std::printf("%-40s %12.1f %12.1f %8.2f %7s%.1f %-6s %6.2f\n", pair.name, reporter.best[lib],
-                    reporter.best[hand], ratio, "<=", pair.limit, ratio <= pair.limit ? "met" : "MISSED",
-                    reporter.bestWall[lib] / reporter.bestWall[hand]);
-    }
+    RatioBench::Run(argc, argv, pairs);
     std::filesystem::remove_all(folder);
     benchmark::Shutdown();
     return 0;

@@ -12,6 +12,8 @@
 #include "Web/WebProject.h"
 #include "Web/WebProjectFolder.h"
 
+#include "RatioBench.h"
+
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 #include <sqlite3.h>
@@ -530,26 +532,6 @@ void BM_ObjectIDs_Hand(benchmark::State& state) {
 
 // ---------------------------------------------------------------------------------
 
-// Keeps the best processor time per iteration of each benchmark over its rounds.
-// Library and hand-written runs alternate round by round, so a busy machine slows both
-// alike, and the best round of each is compared.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.error_occurred) continue;
-            const std::string name = run.run_name.function_name;
-            const double time = run.GetAdjustedCPUTime();
-            if (const auto it = best.find(name); it == best.end() || time < it->second) best[name] = time;
-            const double wall = run.GetAdjustedRealTime();
-            if (const auto w = bestWall.find(name); w == bestWall.end() || wall < w->second) bestWall[name] = wall;
-        }
-    }
-    std::map<std::string, double> best;
-    std::map<std::string, double> bestWall;
-};
-
 std::string PeakMemory() {
     std::ifstream status("/proc/self/status");
     for (std::string line; std::getline(status, line);)
@@ -580,42 +562,13 @@ int main(int argc, char** argv) {
             sqlite3_close_v2(db);
         }
 
-        struct Pair {
-            const char* name;
-            void (*library)(benchmark::State&);
-            void (*hand)(benchmark::State&);
-            int iterations;
+        const std::vector<RatioBench::Pair> pairs = {
+            {"GetAllPageIDs(active, to build)", BM_BuildIDs_Library, BM_BuildIDs_Hand, 5, 1.5},
+            {"depth-first walk, GetChildPages", BM_Walk_Library, BM_Walk_Hand, 1, 1.5},
+            {"GetVirtualPagePath of every page", BM_Paths_Library, BM_Paths_Hand, 1, 1.5},
+            {"10,000 GeneratePageObjectID, taken", BM_ObjectIDs_Library, BM_ObjectIDs_Hand, 1, 1.5},
         };
-        const Pair pairs[] = {
-            {"GetAllPageIDs(active, to build)", BM_BuildIDs_Library, BM_BuildIDs_Hand, 5},
-            {"depth-first walk, GetChildPages", BM_Walk_Library, BM_Walk_Hand, 1},
-            {"GetVirtualPagePath of every page", BM_Paths_Library, BM_Paths_Hand, 1},
-            {"10,000 GeneratePageObjectID, taken", BM_ObjectIDs_Library, BM_ObjectIDs_Hand, 1},
-        };
-        constexpr double kTarget = 1.5;
-        constexpr int kRounds = 5;
-        for (const Pair& pair : pairs)
-            for (int round = 0; round < kRounds; ++round) {
-                benchmark::RegisterBenchmark((std::string(pair.name) + " / library").c_str(), pair.library)
-                    ->Unit(benchmark::kMillisecond)->Iterations(pair.iterations)->UseRealTime();
-                benchmark::RegisterBenchmark((std::string(pair.name) + " / hand").c_str(), pair.hand)
-                    ->Unit(benchmark::kMillisecond)->Iterations(pair.iterations)->UseRealTime();
-            }
-
-        benchmark::Initialize(&argc, argv);
-        RatioReporter reporter;
-        benchmark::RunSpecifiedBenchmarks(&reporter);
-
-        std::printf("\n%-40s %12s %12s %8s %8s %12s\n", "best round (processor time)", "library ms", "hand ms", "ratio",
-                    "target", "wall ratio");
-        for (const Pair& pair : pairs) {
-            const std::string lib = std::string(pair.name) + " / library", hand = std::string(pair.name) + " / hand";
-            if (!reporter.best.count(lib) || !reporter.best.count(hand)) continue;
-            const double ratio = reporter.best[lib] / reporter.best[hand];
-            std::printf("%-40s %12.1f %12.1f %8.2f %7s%.1f %-6s %6.2f\n", pair.name, reporter.best[lib],
-                        reporter.best[hand], ratio, "<=", kTarget, ratio <= kTarget ? "met" : "MISSED",
-                        reporter.bestWall[lib] / reporter.bestWall[hand]);
-        }
+        RatioBench::Run(argc, argv, pairs);
         std::printf("peak memory (VmHWM): %s\n", PeakMemory().c_str());
         web.Close();
         g_web = nullptr;
