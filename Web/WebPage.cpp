@@ -24,14 +24,10 @@ using Kavo::Convert;
 using Kavo::Data::DataRecordset;
 using namespace KtCommonWebTemplate::Resources;
 
-long ReadLong(const DataRecordset& row, const char* column) {
-    const _variant_t value = row[column];
-    return value.GetType() == VT_NULL || value.GetType() == VT_EMPTY ? 0 : Convert::ToLong(value);
-}
-
-CString ReadText(const DataRecordset& row, const char* column) { return Convert::ToString(row[column]); }
-bool ReadBool(const DataRecordset& row, const char* column) { return Convert::ToBoolean(row[column]); }
-COleDateTime ReadDate(const DataRecordset& row, const char* column) { return Convert::ToDateTime(row[column]); }
+long ReadLong(const DataRecordset& row, const char* column) { return row.GetLong(column); }
+CString ReadText(const DataRecordset& row, const char* column) { return row.GetText(column); }
+bool ReadBool(const DataRecordset& row, const char* column) { return row.GetBool(column); }
+COleDateTime ReadDate(const DataRecordset& row, const char* column) { return row.GetDate(column); }
 
 WebPageManager& Pages(WebProject* web) {
     if (!web || !web->PageManager) throw Kavo::ApplicationException("The web project has no page manager.");

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <limits>
 
 namespace Kavo::Data {
 namespace {
@@ -53,6 +54,20 @@ inline Detail::Cursor& LiveCursor(Detail::CursorHead* cursor) {
 }
 
 inline Detail::Cursor* CursorOf(Detail::CursorHead* cursor) { return static_cast<Detail::Cursor*>(cursor); }
+
+// The cursor positioned on a row, and the index of the named column.
+inline Detail::Cursor& RowCursor(Detail::CursorHead* cursor, const char* columnName, int& index) {
+    Detail::Cursor& c = LiveCursor(cursor);
+    index = c.ColumnIndex(columnName ? std::string_view(columnName) : std::string_view());
+    c.CheckRow();
+    return c;
+}
+
+// The slow path of the typed reads: the value as the field's variant holds it.
+_variant_t VariantAt(const Detail::Cursor& c, int index) {
+    if (c.IsUpdatable()) return c.rows[c.current].values[static_cast<std::size_t>(index)];
+    return Detail::ReadValue(c.call.stmt, index, c.kinds[index]);
+}
 
 } // namespace
 
@@ -233,6 +248,66 @@ DataField DataRecordset::operator[](int index) const {
     Detail::Cursor& c = LiveCursor(m_cursor);
     c.CheckIndex(index);
     return DataField(&c, index);
+}
+
+CString DataRecordset::GetText(const char* columnName) const {
+    int index;
+    const Detail::Cursor& c = RowCursor(m_cursor, columnName, index);
+    if (!c.IsUpdatable()) {
+        sqlite3_stmt* stmt = c.call.stmt;
+        const int type = sqlite3_column_type(stmt, index);
+        if (type == SQLITE_NULL) return CString();
+        if (type == SQLITE_TEXT || c.kinds[index] == Detail::ColumnKind::Text) {
+            const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(stmt, index));
+            if (!data) return CString();
+            return CString(std::string_view(data, static_cast<std::size_t>(sqlite3_column_bytes(stmt, index))));
+        }
+    }
+    return Kavo::Convert::ToString(VariantAt(c, index));
+}
+
+long DataRecordset::GetLong(const char* columnName) const {
+    int index;
+    const Detail::Cursor& c = RowCursor(m_cursor, columnName, index);
+    if (!c.IsUpdatable()) {
+        sqlite3_stmt* stmt = c.call.stmt;
+        const int type = sqlite3_column_type(stmt, index);
+        if (type == SQLITE_NULL) return 0;
+        const Detail::ColumnKind kind = c.kinds[index];
+        if (type == SQLITE_INTEGER && (kind == Detail::ColumnKind::Integer || kind == Detail::ColumnKind::Any)) {
+            const sqlite3_int64 value = sqlite3_column_int64(stmt, index);
+            if (value >= std::numeric_limits<long>::min() && value <= std::numeric_limits<long>::max())
+                return static_cast<long>(value);
+        }
+    }
+    const _variant_t value = VariantAt(c, index);
+    return value.IsEmptyOrNull() ? 0 : Kavo::Convert::ToLong(value);
+}
+
+bool DataRecordset::GetBool(const char* columnName) const {
+    int index;
+    const Detail::Cursor& c = RowCursor(m_cursor, columnName, index);
+    if (!c.IsUpdatable()) {
+        sqlite3_stmt* stmt = c.call.stmt;
+        const int type = sqlite3_column_type(stmt, index);
+        if (type == SQLITE_NULL) return false;
+        if ((type == SQLITE_INTEGER || type == SQLITE_FLOAT) && c.kinds[index] == Detail::ColumnKind::Bool)
+            return sqlite3_column_double(stmt, index) != 0.0;
+    }
+    return Kavo::Convert::ToBoolean(VariantAt(c, index));
+}
+
+COleDateTime DataRecordset::GetDate(const char* columnName) const {
+    int index;
+    const Detail::Cursor& c = RowCursor(m_cursor, columnName, index);
+    if (!c.IsUpdatable()) {
+        sqlite3_stmt* stmt = c.call.stmt;
+        const int type = sqlite3_column_type(stmt, index);
+        if (type == SQLITE_NULL) return COleDateTime::Null();
+        if ((type == SQLITE_INTEGER || type == SQLITE_FLOAT) && c.kinds[index] == Detail::ColumnKind::Date)
+            return COleDateTime(sqlite3_column_double(stmt, index));
+    }
+    return Kavo::Convert::ToDateTime(VariantAt(c, index));
 }
 
 int DataRecordset::GetFieldCount() const { return static_cast<int>(Live().shape->columns.size()); }

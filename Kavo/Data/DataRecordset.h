@@ -50,6 +50,14 @@ public:
     DataField operator[](int index) const;
     DataField operator[](long index) const { return (*this)[static_cast<int>(index)]; }
 
+    // Typed reads of a column of the current row: the value converting the field's
+    // variant with Kavo::Convert gives, except that NULL reads as 0, "", false or a null
+    // date. Texts, numbers and dates stored as declared are read without a variant.
+    CString GetText(const char* columnName) const;
+    long GetLong(const char* columnName) const;
+    bool GetBool(const char* columnName) const;
+    COleDateTime GetDate(const char* columnName) const;
+
     int GetFieldCount() const;
     CString GetFieldName(int index) const;
     // True when the result has a column of that name (older files may lack newer columns).
