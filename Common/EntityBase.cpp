@@ -3,12 +3,70 @@
 #include "Kavo/System/Diagnostics/Debug.h"
 #include "Kavo/Xml/XmlHelper.h"
 
+#include <string_view>
+
 namespace Common {
 namespace {
 
 void AddToInstanceCount(int delta) {
     Kavo::System::Diagnostics::Debug::AddToSlotValue(EntityBase::InstanceCountSlot, delta);
 }
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+void SkipSpace(std::string_view& text) {
+    while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);
+}
+
+bool SkipPrefix(std::string_view& text, std::string_view prefix) {
+    if (text.substr(0, prefix.size()) != prefix) return false;
+    text.remove_prefix(prefix.size());
+    return true;
+}
+
+// The value block of an entity without values, as StoreValues writes it: the declaration
+// (version 1.0, UTF-8) or none, then an empty "root". Most rows hold this; anything else
+// goes to the parser.
+bool IsEmptyValueBlock(std::string_view text) {
+    SkipSpace(text);
+    if (SkipPrefix(text, "<?xml")) {
+        if (text.empty() || !IsSpace(text.front())) return false;
+        SkipSpace(text);
+        const bool declared = SkipPrefix(text, "version='1.0'") || SkipPrefix(text, "version=\"1.0\"");
+        if (!declared) return false;
+        if (!text.empty() && IsSpace(text.front())) {
+            SkipSpace(text);
+            if (!SkipPrefix(text, "encoding='UTF-8'")) SkipPrefix(text, "encoding=\"UTF-8\"");
+            SkipSpace(text);
+        }
+        if (!SkipPrefix(text, "?>")) return false;
+        SkipSpace(text);
+    }
+    if (!SkipPrefix(text, "<root")) return false;
+    SkipSpace(text);
+    if (!SkipPrefix(text, "/>") && !SkipPrefix(text, "></root>")) return false;
+    SkipSpace(text);
+    return text.empty();
+}
+
+// Reads how many handles share a node's document.
+struct DocumentUses : Kavo::Xml::DomNode {
+    static long Of(const Kavo::Xml::DomNode& node) { return (node.*(&DocumentUses::m_storage)).use_count(); }
+};
+
+// An empty value block kept for the next entity: building a document costs a memory page
+// of the XML library each time, and most rows hold no values. It is reused only when the
+// hook left it as it was and kept no handle on it, so every hook sees a fresh empty root.
+struct EmptyBlock {
+    IXMLDOMDocumentPtr document;
+    IXMLDOMNodePtr root;
+
+    bool IsPristine() const {
+        return DocumentUses::Of(document) == 2 && document.GetFirstChild() == root && !root.GetNextSibling() &&
+               !root.HasChildNodes() && root.GetAttributeNames().empty();
+    }
+};
+thread_local EmptyBlock t_emptyBlock;
 
 } // namespace
 
@@ -38,6 +96,21 @@ bool EntityBase::IsValid() const {
 
 void EntityBase::LoadValues(const CString& xml) {
     if (xml.IsEmpty()) return;
+    if (IsEmptyValueBlock(xml.view())) {
+        // Taken out while the hook runs: a hook that throws or loads values itself never
+        // sees a block in use.
+        EmptyBlock block = std::move(t_emptyBlock);
+        if (!block.document) {
+            block.document = Kavo::Xml::XmlHelper::GetDomDocument();
+            block.root = block.document.AppendChild(block.document.CreateElement("root"));
+        }
+        {
+            IXMLDOMNodePtr root = block.root;
+            OnLoadValues(root);
+        }
+        if (block.IsPristine()) t_emptyBlock = std::move(block);
+        return;
+    }
     const IXMLDOMDocumentPtr document = Kavo::Xml::XmlHelper::LoadDomDocumentFromString(xml);
     IXMLDOMNodePtr root = document.SelectSingleNode("/root");
     if (root) OnLoadValues(root);
