@@ -49,11 +49,6 @@ bool IsEmptyValueBlock(std::string_view text) {
     return text.empty();
 }
 
-// Reads how many handles share a node's document.
-struct DocumentUses : Kavo::Xml::DomNode {
-    static long Of(const Kavo::Xml::DomNode& node) { return (node.*(&DocumentUses::m_storage)).use_count(); }
-};
-
 // An empty value block kept for the next entity: building a document costs a memory page
 // of the XML library each time, and most rows hold no values. It is reused only when the
 // hook left it as it was and kept no handle on it, so every hook sees a fresh empty root.
@@ -62,7 +57,7 @@ struct EmptyBlock {
     IXMLDOMNodePtr root;
 
     bool IsPristine() const {
-        return DocumentUses::Of(document) == 2 && document.GetFirstChild() == root && !root.GetNextSibling() &&
+        return document.GetDocumentUseCount() == 2 && document.GetFirstChild() == root && !root.GetNextSibling() &&
                !root.HasChildNodes() && root.GetAttributeNames().empty();
     }
 };

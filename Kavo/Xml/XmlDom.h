@@ -57,6 +57,9 @@ public:
 
     explicit operator bool() const noexcept { return !IsNull(); }
     bool IsNull() const noexcept;
+    // How many handles keep this node's document alive (0 for a null handle); lets a
+    // cache tell whether anyone still holds a document it wants to reuse.
+    long GetDocumentUseCount() const noexcept { return m_storage.use_count(); }
     // Same node of the same document.
     friend KTWEB_API bool operator==(const DomNode& a, const DomNode& b) noexcept;
     friend bool operator==(const DomNode& a, std::nullptr_t) noexcept { return a.IsNull(); }
