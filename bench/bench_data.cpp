@@ -6,6 +6,7 @@
 #include "Kavo/Data/Schema.h"
 #include "Kavo/Data/SqlQuote.h"
 
+#include "HandSqlite.h"
 #include "RatioBench.h"
 
 #include <benchmark/benchmark.h>
@@ -38,13 +39,6 @@ constexpr int kColumnCount = sizeof(kColumns) / sizeof(kColumns[0]);
 
 std::string g_file;
 std::vector<std::string> g_objectIds;
-
-void Check(int rc, sqlite3* db, const char* what) {
-    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
-        std::fprintf(stderr, "%s: %s\n", what, sqlite3_errmsg(db));
-        std::exit(1);
-    }
-}
 
 sqlite3* OpenByHand() {
     sqlite3* db = nullptr;

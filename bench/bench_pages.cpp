@@ -12,6 +12,7 @@
 #include "Web/WebProject.h"
 #include "Web/WebProjectFolder.h"
 
+#include "HandSqlite.h"
 #include "RatioBench.h"
 
 #include <benchmark/benchmark.h>
@@ -54,23 +55,10 @@ long g_expectedBuildIDs = 0;    // what GetAllPageIDs(true, true) must list
 
 WebProject* g_web = nullptr;
 
-void Check(int rc, sqlite3* db, const char* what) {
-    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
-        std::fprintf(stderr, "%s: %s\n", what, sqlite3_errmsg(db));
-        std::exit(1);
-    }
-}
-
 sqlite3* OpenByHand() {
     sqlite3* db = nullptr;
     Check(sqlite3_open_v2(g_databaseFile.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr), db, "open");
     return db;
-}
-
-sqlite3_stmt* Prepare(sqlite3* db, const std::string& sql) {
-    sqlite3_stmt* stmt = nullptr;
-    Check(sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr), db, sql.c_str());
-    return stmt;
 }
 
 // ---- Generation ------------------------------------------------------------------

@@ -1,6 +1,7 @@
 // Copying, moving and renaming on a real disk: results, refusals that leave the disk
 // untouched, and unique destination names.
 #include "Kavo/Core/FileHelper.h"
+#include "Kavo/IO/IOFailure.h"
 #include "Kavo/IO/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -26,16 +27,6 @@ std::set<std::string> Entries(const std::string& folder) {
     return names;
 }
 
-std::string FailureText(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const IOException& e) {
-        return e.what();
-    }
-    ADD_FAILURE() << "no IOException";
-    return {};
-}
-
 TEST(FileHelperTest, CopyFileKeepsContentTimeAndPermissions) {
     TempFolder tmp;
     const std::string src = tmp.Write("src.bin", std::string("a\0b", 3) + std::string(200000, 'x'));
@@ -56,7 +47,7 @@ TEST(FileHelperTest, CopyFileOverwritesOnlyWhenAllowed) {
     const std::string src = tmp.Write("src.txt", "new");
     const std::string dst = tmp.Write("dst.txt", "old");
 
-    const std::string message = FailureText([&] { FileHelper::CopyFile(src.c_str(), dst.c_str(), true); });
+    const std::string message = IOFailure([&] { FileHelper::CopyFile(src.c_str(), dst.c_str(), true); });
     EXPECT_NE(message.find(dst), std::string::npos) << message;
     EXPECT_EQ(TempFolder::Read(dst), "old");
 
@@ -73,11 +64,11 @@ TEST(FileHelperTest, CopyFileRefusals) {
     const std::string src = tmp.Write("src.txt", "x");
     tmp.MakeDir("dir");
 
-    std::string message = FailureText([&] { FileHelper::CopyFile(tmp("missing.txt").c_str(), tmp("d.txt").c_str(), false); });
+    std::string message = IOFailure([&] { FileHelper::CopyFile(tmp("missing.txt").c_str(), tmp("d.txt").c_str(), false); });
     EXPECT_NE(message.find(tmp("missing.txt")), std::string::npos) << message;
     EXPECT_NE(message.find("No such file"), std::string::npos) << message;
 
-    message = FailureText([&] { FileHelper::CopyFile(src.c_str(), tmp("no/such/dir/d.txt").c_str(), false); });
+    message = IOFailure([&] { FileHelper::CopyFile(src.c_str(), tmp("no/such/dir/d.txt").c_str(), false); });
     EXPECT_NE(message.find("No such file"), std::string::npos) << message;
 
     EXPECT_THROW(FileHelper::CopyFile(tmp("dir").c_str(), tmp("d.txt").c_str(), false), IOException);
@@ -143,7 +134,7 @@ TEST(FileHelperTest, RenameFolderRefusalsLeaveTheDiskAsItWas) {
     tmp.Write("b/two.txt", "2");
     const std::string file = tmp.Write("file.txt", "f");
 
-    const std::string message = FailureText([&] { FileHelper::RenameFolder(tmp("a").c_str(), tmp("b").c_str()); });
+    const std::string message = IOFailure([&] { FileHelper::RenameFolder(tmp("a").c_str(), tmp("b").c_str()); });
     EXPECT_NE(message.find(tmp("b")), std::string::npos) << message;
     EXPECT_EQ(Entries(tmp("b")), std::set<std::string>{"two.txt"}); // never merged
     EXPECT_THROW(FileHelper::RenameFolder(tmp("missing").c_str(), tmp("c").c_str()), IOException);

@@ -1,6 +1,7 @@
 // Filename against a real disk: existence, creating and deleting, the temporary folder
 // and case-insensitive lookup of the system's fixed names.
 #include "Kavo/IO/Filename.h"
+#include "Kavo/IO/IOFailure.h"
 #include "Kavo/IO/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -13,17 +14,6 @@ using Kavo::IO::IOException;
 namespace fs = std::filesystem;
 
 namespace {
-
-// The IOException text, so a test can check it names the path and the reason.
-template <typename Call> std::string IOFailure(Call call) {
-    try {
-        call();
-    } catch (const IOException& e) {
-        return e.what();
-    }
-    ADD_FAILURE() << "no IOException";
-    return {};
-}
 
 TEST(FilenameDiskTest, ExistenceQueriesNeverThrow) {
     TempFolder tmp;
