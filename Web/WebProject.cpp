@@ -8,6 +8,7 @@
 #include "Kavo/Data/SqlQuote.h"
 #include "Resources/ResourceIds.h"
 #include "Template/TemplateProjectsManager.h"
+#include "Web/WebSettingsTemplateLink.h"
 #include "Web/WebStatisticsProject.h"
 
 #include "Web/WebPageManager.h"
@@ -179,6 +180,12 @@ Kavo::IO::Filename WebProject::CompletePathes(const char* path) const { return K
 
 boost::shared_ptr<Common::Template::TemplateProject> WebProject::GetPrimaryTemplate() {
     if (IsCacheActive() && m_private->primaryTemplate) return m_private->primaryTemplate;
+    for (const auto& link : Settings.get_TemplateLinks()) {
+        if (!link->get_Primary()) continue;
+        boost::shared_ptr<Common::Template::TemplateProject> primary = link->get_Template();
+        if (IsCacheActive()) m_private->primaryTemplate = primary;
+        return primary;
+    }
     return {};
 }
 

@@ -81,8 +81,8 @@ public:
     virtual Kavo::IO::Filename CompletePathes(const char* path, WebPage* const page) const;
     virtual Kavo::IO::Filename CompletePathes(const char* path) const;
 
-    // The template project of the primary template link; empty until template projects
-    // can be opened.
+    // The template project of the first primary template link (opened on first use);
+    // empty without a primary link. Kept while the cache is active.
     boost::shared_ptr<Common::Template::TemplateProject> GetPrimaryTemplate();
 
     // A sink is notified once however often it is added; null is ignored.

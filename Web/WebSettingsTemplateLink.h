@@ -6,9 +6,15 @@
 #include "Kavo/IO/Filename.h"
 #include "Kavo/Xml/XmlDom.h"
 
+#include <boost/shared_ptr.hpp>
+
 #include <map>
 #include <utility>
 #include <vector>
+
+namespace Common::Template {
+class TemplateProject;
+} // namespace Common::Template
 
 namespace Common::Webbing {
 
@@ -59,6 +65,9 @@ public:
     void put_Primary(bool primary);
     bool get_UseSharedAssetFiles() const { return m_useSharedAssetFiles; }
     void put_UseSharedAssetFiles(bool value) { m_useSharedAssetFiles = value; }
+    // The linked template project, opened through the web's template registry on first
+    // use; raises the template project's failure when its folder cannot be opened.
+    boost::shared_ptr<Common::Template::TemplateProject> get_Template() const;
     // The template project's id as stored with the link (0 until known).
     long get_TemplateID() const { return m_templateID; }
 

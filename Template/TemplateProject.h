@@ -1,0 +1,98 @@
+#pragma once
+
+#include "Common/IGenericCache.h"
+#include "Framework/CString.h"
+#include "Framework/Export.h"
+#include "Template/TemplateProjectSettings.h"
+
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace Common::Webbing {
+class WebPage;
+class WebPageAreaInfo;
+} // namespace Common::Webbing
+
+namespace Common::Template {
+
+class ITemplateProjectNotifySink;
+class ItemTemplateManager;
+class TemplateProjectsManager;
+
+// One opened template project: a folder with the database "Template.mdb" (grid, item,
+// tag and text templates), the folder "templates" with the page template files and the
+// folder "_media" with the design's media. Owns one manager per template kind and scans
+// page template files for the content areas they declare.
+//
+// The registry (TemplateProjectsManager) opens template projects and hands them out as
+// shared pointers. Single-threaded.
+class KTWEB_API TemplateProject : public GenericCacheBase {
+public:
+    // sink (may be null) and registry are not owned.
+    TemplateProject(ITemplateProjectNotifySink* const sink, TemplateProjectsManager* const registry);
+    TemplateProject(const TemplateProject&) = delete;
+    TemplateProject& operator=(const TemplateProject&) = delete;
+    // Deletes the managers; does not call Close.
+    ~TemplateProject() override;
+
+    // Creates the managers anew.
+    virtual void Init();
+    // Init, then the settings of folder; the sink is told. On failure the project is
+    // closed and the exception passed on (TemplateProjectNotFoundException when the
+    // database cannot be opened).
+    virtual void Load(const char* folder);
+    virtual void Store();
+    // Resets the settings; the sink is told (also when closing twice).
+    virtual void Close();
+
+    long get_ID() const { return m_settings.get_ID(); }
+    bool get_IsLoaded() const { return IsLoaded; }
+    bool get_IsEmpty() const { return IsEmpty; }
+    TemplateProjectSettings& GetSettings() { return m_settings; }
+    const TemplateProjectSettings& GetSettings() const { return m_settings; }
+    TemplateProjectsManager* GetRegistry() const { return m_registry; }
+    // Null until Init (or Load) made it.
+    ItemTemplateManager* GetItemTemplateManager() const { return m_itemTemplateManager; }
+
+    CString Dump(unsigned int indentLevel) const;
+
+    // Also switches the managers' caches.
+    void SetCacheActive(bool active) override;
+    bool IsCacheActive() const override;
+    // Empties the area cache and the managers' caches.
+    void ClearCache() override;
+
+    // The names of the form ("Formular") grid templates, sorted.
+    void GetAllFormGridTemplateNames(std::vector<CString>& names) const;
+
+    // The content areas that the page template of page declares (kt:grid markup of type
+    // "area"), keyed by area name, also from the frame files of a frameset template.
+    // Returns the found area names run together. Raises the registry's errors when the
+    // page template file is missing; markup that does not match yields no areas.
+    CString GetAreaInfos(Common::Webbing::WebPage* const page,
+                         std::map<CString, Common::Webbing::WebPageAreaInfo>& areas) const;
+
+    bool IsLoaded = false;
+    bool IsEmpty = true;
+
+protected:
+    virtual void CreateTagTemplateManager();
+    virtual void CreateTextTemplateManager();
+    virtual void CreateItemTemplateManager();
+    virtual void CreateGridTemplateManager();
+    virtual void OnLoadedTemplateProject() {}
+    virtual void OnClosedTemplateProject() {}
+
+private:
+    struct Private;
+
+    ITemplateProjectNotifySink* m_sink;
+    TemplateProjectsManager* m_registry;
+    TemplateProjectSettings m_settings;
+    // The grid, tag and text template managers join when their classes are built.
+    ItemTemplateManager* m_itemTemplateManager = nullptr;
+    std::unique_ptr<Private> m_private;
+};
+
+} // namespace Common::Template
