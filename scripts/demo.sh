@@ -22,6 +22,24 @@ echo; echo "== project folders and pages"
 "$KTWEB" add-page "$SITE" 'Main_Site$Products' "Größen und Maße"
 "$KTWEB" add-page "$SITE" Intranet "Contact us"
 
+echo; echo "== a template project with a page template of two areas, linked as primary"
+cat > "$DEMO_DIR/Blue.Design/templates/default.html" <<'HTML'
+<html><body>
+<kt:grid type="area">
+  <kt:param name="area-name" value="main"/>
+  <kt:param name="valid-articlestyle" value="*"/>
+</kt:grid>
+<kt:grid type="area">
+  <kt:param name="area-name" value="sidebar"/>
+  <kt:param name="valid-articlestyle" value="News;Teaser"/>
+</kt:grid>
+</body></html>
+HTML
+"$KTWEB" add-item-template "$DEMO_DIR/Blue.Design" "Standard" Article News
+"$KTWEB" add-item-template "$DEMO_DIR/Blue.Design" "Menu" Navigation
+"$KTWEB" link-template "$SITE" "$DEMO_DIR/Blue.Design" --primary
+"$KTWEB" info "$DEMO_DIR/Blue.Design"
+
 echo; echo "== ktweb info"
 "$KTWEB" info "$SITE"
 echo; echo "== ktweb tree"

@@ -1,6 +1,8 @@
 #pragma once
 
-// Commands of the ktweb tool that work on an existing web project. Each returns the
+#include "Web/WebSettings.h"
+
+// Commands of the ktweb tool that work on an existing web or template project. Each returns the
 // process exit code: 0 done, 1 failed (message on stderr), 2 bad arguments.
 namespace Ktweb {
 
@@ -9,5 +11,14 @@ int RunTree(int argc, char** argv);      // tree DIR
 int RunBuildList(int argc, char** argv); // build-list DIR
 int RunAddFolder(int argc, char** argv); // add-folder DIR NAME
 int RunAddPage(int argc, char** argv);   // add-page DIR PARENT-OBJECT-ID NAME
+
+// Template projects.
+bool IsTemplateFolder(const char* folder);
+int RunTemplateInfo(const char* folder);          // info TEMPLATE-DIR
+int RunLinkTemplate(int argc, char** argv);       // link-template WEB-DIR TEMPLATE-DIR [--primary]
+int RunAddItemTemplate(int argc, char** argv);    // add-item-template TEMPLATE-DIR NAME TYPE [STYLE]
+
+// One line per template link of the settings.
+void PrintTemplateLinks(const Common::Webbing::WebSettings& settings);
 
 } // namespace Ktweb

@@ -104,6 +104,7 @@ void PrintInfoText(const WebProject& web) {
         std::printf("  %s (folder %s, user %s)\n", server->get_Name().GetString(), server->get_Folder().GetString(),
                     server->get_Username().GetString());
     std::printf("template links:      %zu\n", s.get_TemplateLinks().size());
+    PrintTemplateLinks(s);
     std::printf("attributes:          %zu\n", s.get_Attributes().size());
     std::printf("modified:            %s\n", web.get_ModifyDate().Format().GetString());
 }

@@ -15,11 +15,19 @@ void PrintHelp() {
               "  help                  print this list\n"
               "  new-web DIR           create an empty web project in DIR (web.mdb, media folders)\n"
               "  new-template DIR      create an empty template project in DIR (Template.mdb, templates, _media)\n"
-              "  info DIR [--json]     open a web project and show its title, folders and options\n"
+              "  info DIR [--json]     open a web project and show its title, folders, options and template links;\n"
+              "                        for a template project: its id, title, folders, page templates, areas\n"
+              "                        and item templates\n"
               "  tree DIR              show the page trees (name, object id, build state, output path)\n"
               "  build-list DIR        list the pages that must be built\n"
               "  add-folder DIR NAME   add a project folder\n"
-              "  add-page DIR PARENT NAME  add a page below the page or folder with object id PARENT");
+              "  add-page DIR PARENT NAME  add a page below the page or folder with object id PARENT\n"
+              "  link-template WEB TEMPLATE [--primary]\n"
+              "                        link a template project to a web project (the primary one builds\n"
+              "                        into the web's output folder, others into a subfolder of their name)\n"
+              "  add-item-template TEMPLATE NAME TYPE [STYLE]\n"
+              "                        add an item template (TYPE: Article, Navigation, Overview, Toc,\n"
+              "                        Database, Formular) for an article style");
 }
 
 // new-web / new-template: 0 when made, 1 when it failed, 2 for a missing argument.
@@ -55,11 +63,16 @@ int main(int argc, char** argv) {
     }
     if (std::strcmp(argv[1], "new-web") == 0) return CreateProject(argc, argv, true);
     if (std::strcmp(argv[1], "new-template") == 0) return CreateProject(argc, argv, false);
-    if (std::strcmp(argv[1], "info") == 0) return Ktweb::RunInfo(argc, argv);
+    if (std::strcmp(argv[1], "info") == 0) {
+        if (argc == 3 && Ktweb::IsTemplateFolder(argv[2])) return Ktweb::RunTemplateInfo(argv[2]);
+        return Ktweb::RunInfo(argc, argv);
+    }
     if (std::strcmp(argv[1], "tree") == 0) return Ktweb::RunTree(argc, argv);
     if (std::strcmp(argv[1], "build-list") == 0) return Ktweb::RunBuildList(argc, argv);
     if (std::strcmp(argv[1], "add-folder") == 0) return Ktweb::RunAddFolder(argc, argv);
     if (std::strcmp(argv[1], "add-page") == 0) return Ktweb::RunAddPage(argc, argv);
+    if (std::strcmp(argv[1], "link-template") == 0) return Ktweb::RunLinkTemplate(argc, argv);
+    if (std::strcmp(argv[1], "add-item-template") == 0) return Ktweb::RunAddItemTemplate(argc, argv);
     std::fprintf(stderr, "ktweb: unknown command '%s'\n", argv[1]);
     PrintHelp();
     return 2;
