@@ -1,0 +1,82 @@
+#pragma once
+
+#include "Framework/CString.h"
+#include "Framework/Export.h"
+#include "Framework/Variant.h"
+#include "Web/WebPageItem.h"
+
+#include <boost/shared_ptr.hpp>
+
+#include <map>
+
+namespace Common::Webbing {
+
+class WebArticleStyle;
+class WebPage;
+class WebProject;
+
+// A page item holding content shaped by an article style: one value per field of the
+// style, kept in Values and stored as XML in the "Article" row, together with the name
+// of the item template that renders it, a meta-information text and two texts computed
+// from the values (Excerpt and Index). Store writes the PageItem row and the Article row
+// in one transaction and announces itself to the project's dependency manager, if any.
+// Raises ValidationException 6274, 6275, 6298 from Validate and
+// Kavo::ApplicationException 6273 when no item template fits its style; database and
+// XML failures pass through. Single-threaded.
+class KTWEB_API WebArticle : public WebPageItem {
+public:
+    // Ordered by byte-wise, case-sensitive comparison of the field names.
+    using FieldValueMap = std::map<CString, _variant_t>;
+
+    explicit WebArticle(WebProject* const web);
+    explicit WebArticle(WebPage* const page);
+    WebArticle(const WebArticle& other);
+    WebArticle& operator=(const WebArticle& other);
+    ~WebArticle() override;
+
+    void Store() override;
+    // Removes the PageItem row, the backpack pairs and the Article row.
+    void Delete() override;
+    CString Dump(unsigned int indentLevel) const override;
+    // From a PageItemView row; the values are read from "Article.FieldValues".
+    void Load(Kavo::Data::DataRecordset& row) override;
+    using WebPageItem::Store;
+    void Reset() override;
+    // Group 1 (or -1): validity period order (6274), object id taken (6275), object id
+    // invalid (6298).
+    void Validate(int part) override;
+    boost::shared_ptr<WebPageItem> Clone() const override;
+    // source must be an article (Kavo::ApplicationException otherwise).
+    void CopyAndStoreDeepFrom(const WebPageItem* const source, const WebPage* const page) override;
+    void StorePosition() override;
+    void UpdateCalculatedFields() override;
+    // The item's text, Index, then every value, each followed by a blank.
+    CString CalcExcerpt() const override;
+
+    // The article style named by ArticleStyleName; an empty style when there is none.
+    boost::shared_ptr<WebArticleStyle> GetStyle() const;
+    // The values for editing in place.
+    FieldValueMap& GetElementValues() { return Values; }
+    bool IsElementEmpty() const { return IsEmpty(); }
+    // The stored FieldValues text; empty for an unstored article (no query then).
+    CString GetRawFieldValuesXml() const;
+
+    CString ArticleStyleName;
+    CString ItemTemplateName;
+    CString MetaInfo;
+    FieldValueMap Values;
+    CString Excerpt;
+    CString Index;
+
+protected:
+    // The "fields" document of the FieldValues column. Loading overwrites the entries it
+    // names and keeps the others.
+    void LoadValues(const CString& xml) override;
+    CString StoreValues() const override;
+
+    // Picks ItemTemplateName when it is empty: "standard" (any letter case) or else the
+    // first of the names every linked template project offers for the style.
+    void ChooseItemTemplate();
+};
+
+} // namespace Common::Webbing

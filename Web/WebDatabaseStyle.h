@@ -1,0 +1,40 @@
+#pragma once
+
+#include "Framework/CString.h"
+#include "Framework/Export.h"
+#include "Web/WebStyleBase.h"
+
+namespace Common::Webbing {
+
+class WebProject;
+
+// The style of databases: a row of the table "DatabaseStyle". Its fields are the columns
+// of every row of a database of this style, sorted by SortBy; it is named after the grid
+// template that renders such databases. Store(newName) writes the row under newName and
+// announces itself to the project's dependency manager, if any. Database failures pass
+// through. Single-threaded.
+class KTWEB_API WebDatabaseStyle : public WebStyleBase {
+public:
+    explicit WebDatabaseStyle(WebProject* const web);
+    WebDatabaseStyle(const WebDatabaseStyle& other);
+    WebDatabaseStyle& operator=(const WebDatabaseStyle& other);
+    ~WebDatabaseStyle() override;
+
+    // Store(Name).
+    void Store() override;
+    bool IsEmpty() const override { return WebStyleBase::IsEmpty(); }
+    CString Dump(unsigned int indentLevel) const override;
+    void Load(Kavo::Data::DataRecordset& row) override;
+    using WebStyleBase::Store;
+    void Reset() override;
+    // Writes the row of the style (a new one for an empty style) under newName.
+    virtual void Store(const CString& newName);
+
+    // The grid template name is the style's own name.
+    const CString& get_GridTemplateName() const { return Name; }
+
+    CString SortBy;
+    bool SortDescending;
+};
+
+} // namespace Common::Webbing

@@ -1,0 +1,124 @@
+#pragma once
+
+#include "Common/WebEntityBase.h"
+#include "Framework/COleDateTime.h"
+#include "Framework/CString.h"
+#include "Framework/Export.h"
+#include "Framework/Variant.h"
+
+#include <boost/shared_ptr.hpp>
+
+#include <map>
+
+namespace Common::Webbing {
+
+class WebPage;
+class WebProject;
+
+// Something placed in a named area of a page: the common part of articles (WebArticle)
+// and databases (WebDatabase). It owns the item's "PageItem" row (page, area, position,
+// name, object id, validity, workflow state, caching and build flags), the import and
+// export settings kept as XML in that row, and the item's backpack pairs. Subclasses add
+// their content row and store both in one transaction. Items are read from rows of the
+// view "PageItemView".
+// Database and XML failures pass through; this level validates nothing.
+// Single-threaded; an item must not outlive its project.
+class KTWEB_API WebPageItem : public WebEntityBase {
+public:
+    enum ItemTypeEnum {
+        ItemTypeArticle = 0,
+        ItemTypeDatabase = 1,
+    };
+    using ValueMap = std::map<CString, CString>;
+    using BackpackInfoMap = std::map<CString, _variant_t>;
+
+    ~WebPageItem() override;
+
+    // Opens the item's PageItem row (a new one for an empty item) and lets the actual
+    // class write it through Store(DataRecordset&): no transaction at this level.
+    void Store() override;
+    // Removes the PageItem row and the backpack pairs; the object keeps its fields.
+    // Nothing happens for an empty item.
+    void Delete() override;
+    bool IsEmpty() const override { return ID < 1; }
+    CString Dump(unsigned int indentLevel) const override;
+    // From a PageItemView row (the item's key is "PageItem.ID"); reads the backpack pairs.
+    void Load(Kavo::Data::DataRecordset& row) override;
+    // Writes the open PageItem row: a blank object id becomes a GUID, so does one longer
+    // than the column. Updates, reads the ID back, stores the backpack pairs.
+    void Store(Kavo::Data::DataRecordset& row) override;
+    // AutoImport and the import and export values are kept.
+    void Reset() override;
+    void Validate(int part) override;
+    void Validate() override;
+
+    // A new object of the same class with the same fields.
+    virtual boost::shared_ptr<WebPageItem> Clone() const = 0;
+    // Called on a new item: becomes a stored copy of source on page, with a fresh object
+    // id made from the name and the source's backpack pairs.
+    virtual void CopyAndStoreDeepFrom(const WebPageItem* const source, const WebPage* const page);
+    // Writes only Position (an empty item is stored whole).
+    virtual void StorePosition();
+    // Recomputes the columns derived from the content; nothing here.
+    virtual void UpdateCalculatedFields();
+    // Text for searching: the name and a blank; subclasses add their content.
+    virtual CString CalcExcerpt() const;
+
+    ItemTypeEnum GetItemType() const { return m_itemType; }
+    bool IsArticle() const { return m_itemType == ItemTypeArticle; }
+    bool IsDatabase() const { return m_itemType == ItemTypeDatabase; }
+    // The holding page; an empty page when there is none. Never null.
+    boost::shared_ptr<WebPage> GetPage() const;
+
+    // A free object id for an item named name: its valid form with "_01" to "_10"
+    // (always suffixed), the first not held by another item than ownID; a GUID after
+    // ten taken ones.
+    static CString GenerateObjectID(WebProject* const web, const CString& name, long ownID);
+    // True when another item than ownID holds objectID.
+    static bool IsObjectIDInUse(WebProject* const web, const CString& objectID, long ownID);
+
+    long ID;
+    long PageID;
+    CString Area;
+    long WorkflowState;
+    long Position;
+    CString Name;
+    CString ObjectID;
+    COleDateTime DateCreated;
+    COleDateTime DateChanged;
+    CString Creator;
+    CString LastEditor;
+    CString CurrentEditor;
+    bool Active;
+    bool DontCache;
+    bool AlwaysBuild;
+    COleDateTime ActiveBegin;
+    COleDateTime ActiveEnd;
+    bool AutoImport;
+    // Settings of the host's import and export of the content (column ImportExportValues).
+    ValueMap ImportValues;
+    ValueMap ExportValues;
+    // The item's backpack pairs (reference type: page item).
+    BackpackInfoMap BackpackInfos;
+
+protected:
+    WebPageItem(ItemTypeEnum type, WebProject* const web);
+    // Takes the project from the page; PageID stays 0 for the caller to set.
+    WebPageItem(ItemTypeEnum type, WebPage* const page);
+    WebPageItem(const WebPageItem& other);
+    WebPageItem& operator=(const WebPageItem& other);
+
+    // The import and export values as the "settings" document of the ImportExportValues
+    // column; an empty text gives empty maps.
+    CString StoreImportExportValues() const;
+    void LoadImportExportValues(const CString& xml);
+
+    // The checks of articles and databases: validity period order, object id held by
+    // another item, invalid object id, each raising ValidationException with its message.
+    void ValidateItem(int part, unsigned int orderMessage, unsigned int inUseMessage,
+                      unsigned int invalidMessage) const;
+
+    ItemTypeEnum m_itemType;
+};
+
+} // namespace Common::Webbing
