@@ -177,7 +177,8 @@ void TemplateProject::GetAllFormGridTemplateNames(std::vector<CString>& names) c
 }
 
 CString TemplateProject::GetAreaInfos(Common::Webbing::WebPage* const page, AreaMap& areas) const {
-    const bool cached = IsCacheActive();
+    // Without a page the registry raises its error below.
+    const bool cached = page && IsCacheActive();
     if (cached) {
         const auto found = m_private->areaCache.find(page->ID);
         if (found != m_private->areaCache.end()) {
