@@ -69,7 +69,10 @@ public:
     // The content areas that the page template of page declares (kt:grid markup of type
     // "area"), keyed by area name, also from the frame files of a frameset template.
     // Returns the found area names run together. Raises the registry's errors when the
-    // page template file is missing; markup that does not match yields no areas.
+    // page template file is missing; markup that does not match yields no areas. A
+    // project made without a registry finds the file through a registry of the moment.
+    // Frame files are read only below the template's folder; text that is not UTF-8 is
+    // read as windows-1252. While the cache is active the result is kept per page ID.
     CString GetAreaInfos(Common::Webbing::WebPage* const page,
                          std::map<CString, Common::Webbing::WebPageAreaInfo>& areas) const;
 

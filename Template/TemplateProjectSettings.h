@@ -84,7 +84,7 @@ public:
     long ID = 0;
     // Folders are taken from the settings document (never while loading a folder).
     bool LoadFolders = true;
-    // The stored ID did not match the derived one: the settings must be written.
+    // The stored ID did not match the derived one, so the last load wrote the settings.
     bool NeedStore = false;
 };
 
