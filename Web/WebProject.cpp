@@ -13,6 +13,7 @@
 
 #include "Web/WebPageManager.h"
 #include "Web/WebDependencyManager.h"
+#include "Web/WebAssetManager.h"
 
 #include <algorithm>
 
@@ -63,6 +64,7 @@ WebProject::WebProject(IWebProjectNotifySink* const sink, Common::Template::Temp
 WebProject::~WebProject() {
     DeleteManager(PageManager);
     DeleteManager(DependencyManager);
+    DeleteManager(AssetManager);
 }
 
 void WebProject::Init() {
@@ -89,8 +91,9 @@ void WebProject::CreatePageItemManager() {}
 // The attribute manager is created here once its class is built; until then it stays null.
 void WebProject::CreateAttributeManager() {}
 
-// The asset manager is created here once its class is built; until then it stays null.
-void WebProject::CreateAssetManager() {}
+void WebProject::CreateAssetManager() {
+    ReplaceManager(AssetManager, this);
+}
 
 // The style manager is created here once its class is built; until then it stays null.
 void WebProject::CreateStyleManager() {}
@@ -236,11 +239,13 @@ void WebProject::put_PublishDate(const COleDateTime& date) { Settings.SetDynPara
 void WebProject::ClearCache() {
     m_private->primaryTemplate.reset();
     if (PageManager) PageManager->ClearCache();
+    if (AssetManager) AssetManager->ClearCache();
 }
 
 void WebProject::SetCacheActive(bool active) {
     m_private->cacheActive = active;
     if (PageManager) PageManager->SetCacheActive(active);
+    if (AssetManager) AssetManager->SetCacheActive(active);
 }
 
 bool WebProject::IsCacheActive() const { return m_private->cachingAllowed && m_private->cacheActive; }

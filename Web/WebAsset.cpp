@@ -1,0 +1,178 @@
+#include "Web/WebAsset.h"
+
+#include "Common/MessageRaising.h"
+#include "Kavo/Core/ValidationException.h"
+#include "Kavo/Data/DataConnection.h"
+#include "Kavo/Data/DataRecordset.h"
+#include "Kavo/Data/SqlQuote.h"
+#include "Kavo/Security/Cryptography/Simple.h"
+#include "Kavo/Text/StringBuilder.h"
+#include "Resources/ResourceIds.h"
+#include "Web/WebAssetCategory.h"
+#include "Web/WebAssetManager.h"
+#include "Web/WebProject.h"
+
+#include <string_view>
+
+namespace Common::Webbing {
+namespace {
+
+using Kavo::Data::DataRecordset;
+namespace Sql = Kavo::Data::Sql;
+using namespace KtCommonWebTemplate::Resources;
+
+// Column sizes count characters, not bytes.
+long CharacterCount(std::string_view text) {
+    long count = 0;
+    for (const char c : text)
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++count;
+    return count;
+}
+
+// The first count characters; never ends inside a UTF-8 sequence.
+CString LeftCharacters(const CString& text, long count) {
+    const std::string_view bytes = text.view();
+    long seen = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if ((static_cast<unsigned char>(bytes[i]) & 0xC0) == 0x80) continue;
+        if (seen == count) return CString(bytes.substr(0, i));
+        ++seen;
+    }
+    return text;
+}
+
+} // namespace
+
+WebAsset::WebAsset(WebProject* const web, AssetTypeEnum type) : WebEntityBase(web), m_type(type) { WebAsset::Reset(); }
+WebAsset::WebAsset(WebProject* const web) : WebAsset(web, AssetTypeNone) {}
+WebAsset::WebAsset(const WebAsset& other) = default;
+WebAsset& WebAsset::operator=(const WebAsset& other) = default;
+WebAsset::~WebAsset() = default;
+
+Kavo::Data::DataConnection& WebAsset::GetConnection() const {
+    if (!GetWeb()) throw Kavo::ApplicationException("The asset belongs to no web project.");
+    return GetWeb()->Settings.get_Connection();
+}
+
+WebAssetManager& WebAsset::GetAssetManager() const {
+    if (!GetWeb() || !GetWeb()->AssetManager) throw Kavo::ApplicationException("The web project has no asset manager.");
+    return *GetWeb()->AssetManager;
+}
+
+WebDependencyManager* WebAsset::GetDependencyManager() const { return GetWeb() ? GetWeb()->DependencyManager : nullptr; }
+
+void WebAsset::Reset() {
+    m_id = 0;
+    m_name.Empty();
+    m_objectID.Empty();
+    m_categoryID = 0;
+    m_description.Empty();
+    m_value.Empty();
+    m_value2.Empty();
+    m_backpackInfos.clear();
+}
+
+void WebAsset::OpenRowForUpdate(DataRecordset& row) const {
+    if (IsEmpty()) {
+        row.OpenForUpdate(GetConnection(), "Asset");
+        row.AddNew();
+        return;
+    }
+    row.OpenForUpdate(GetConnection(), Sql::Format("SELECT * FROM Asset WHERE Asset.ID=%d", m_id));
+    if (row.Eof()) row.AddNew();
+}
+
+void WebAsset::Store() {
+    DataRecordset row;
+    OpenRowForUpdate(row);
+    Store(row);
+}
+
+void WebAsset::Store(DataRecordset& row) {
+    if (m_objectID.IsEmpty()) m_objectID = GetAssetManager().GenerateAssetObjectID(m_name, m_id);
+    const long objectIDSize = row.GetFieldDefinedSize("ObjectID");
+    if (objectIDSize > 0 && CharacterCount(m_objectID.view()) > objectIDSize)
+        m_objectID = Kavo::Security::Cryptography::Simple::GetGuidString();
+    const long nameSize = row.GetFieldDefinedSize("Name");
+    if (nameSize > 0 && CharacterCount(m_name.view()) > nameSize) m_name = LeftCharacters(m_name, nameSize);
+
+    row["Type"] = static_cast<long>(m_type);
+    row["Name"] = m_name;
+    row["Description"] = m_description;
+    row["ObjectID"] = m_objectID;
+    row["CategoryID"] = m_categoryID;
+    row["Value"] = m_value;
+    row["Value2"] = m_value2;
+    row["Settings"] = StoreValues();
+    row.Update();
+    m_id = row.GetLong("ID");
+
+    GetWeb()->StoreBackpackInfos(m_id, WebProject::BackpackInfoTypeAsset, m_backpackInfos);
+    MarkWebAsModified();
+}
+
+void WebAsset::Load(DataRecordset& row) {
+    // Rows of AssetFormView name the asset's id "Asset.ID" unless the query renamed it.
+    m_id = row.HasField("ID") ? row.GetLong("ID") : row.GetLong("Asset.ID");
+    m_name = row.GetText("Name");
+    m_description = row.GetText("Description");
+    m_objectID = row.GetText("ObjectID");
+    m_categoryID = row.GetLong("CategoryID");
+    m_value = row.GetText("Value");
+    m_value2 = row.GetText("Value2");
+    m_type = static_cast<AssetTypeEnum>(row.GetLong("Type"));
+    m_backpackInfos = GetWeb()->ReadBackpackInfos(m_id, WebProject::BackpackInfoTypeAsset);
+    LoadValues(row.GetText("Settings"));
+}
+
+void WebAsset::Delete() {
+    if (IsEmpty()) return;
+    auto& connection = GetConnection();
+    // All three or none: a form row or pairs left behind would attach to no asset.
+    auto transaction = connection.BeginTransaction();
+    connection.Execute(Sql::Format("DELETE FROM Asset WHERE ID=%d", m_id));
+    connection.Execute(Sql::Format("DELETE FROM Form WHERE ID=%d", m_id));
+    GetWeb()->DeleteBackpackInfos(m_id, WebProject::BackpackInfoTypeAsset);
+    transaction.Commit();
+}
+
+void WebAsset::Validate() {
+    if (GetAssetManager().IsAssetObjectIDInUse(m_objectID, m_id))
+        RaiseMessage<ValidationException>(IDS_ASSET_OBJECTID_IN_USE);
+}
+
+boost::shared_ptr<WebAssetCategory> WebAsset::GetAssetCategory() const {
+    boost::shared_ptr<WebAssetCategory> category(new WebAssetCategory(const_cast<WebAsset*>(this)));
+    DataRecordset row = GetConnection().Execute(Sql::Format("SELECT * FROM AssetCategory WHERE ID=%d", m_categoryID));
+    if (!row.Eof()) category->Load(row);
+    return category;
+}
+
+void WebAsset::OnLoadValues(IXMLDOMNodePtr& node) {
+    const IXMLDOMElementPtr base = node.SelectSingleNode("base");
+    if (base && base.HasAttribute("lastImportedFilepath"))
+        m_lastImportedFilepath = base.GetAttributeText("lastImportedFilepath");
+}
+
+void WebAsset::OnStoreValues(IXMLDOMElementPtr& element) const {
+    IXMLDOMElementPtr base = element.GetOwnerDocument().CreateElement("base");
+    base.SetAttribute("lastImportedFilepath", m_lastImportedFilepath.GetPath());
+    element.AppendChild(base);
+}
+
+CString WebAsset::Dump(unsigned int indentLevel) const {
+    Kavo::Text::StringBuilder text(indentLevel);
+    text.AppendVerbatim(WebEntityBase::Dump(indentLevel));
+    text << "ID = " << m_id << "\n";
+    text << "Type = " << static_cast<long>(m_type) << "\n";
+    text << "Name = " << m_name << "\n";
+    text << "ObjectID = " << m_objectID << "\n";
+    text << "CategoryID = " << m_categoryID << "\n";
+    text << "Description = " << m_description << "\n";
+    text << "Value = " << m_value << "\n";
+    text << "Value2 = " << m_value2 << "\n";
+    text << "LastImportedFilepath = " << m_lastImportedFilepath.GetPath() << "\n";
+    return text.ToString();
+}
+
+} // namespace Common::Webbing
