@@ -10,7 +10,11 @@
 #include "Kavo/Security/Cryptography/Simple.h"
 #include "Kavo/Text/StringBuilder.h"
 #include "Resources/ResourceIds.h"
+#include "Web/WebArticle.h"
+#include "Web/WebDatabase.h"
 #include "Web/WebDependencyManager.h"
+#include "Web/WebPageItem.h"
+#include "Web/WebPageItemManager.h"
 #include "Web/WebPageManager.h"
 #include "Web/WebProject.h"
 #include "Web/WebProjectFolder.h"
@@ -32,6 +36,11 @@ COleDateTime ReadDate(const DataRecordset& row, const char* column) { return row
 WebPageManager& Pages(WebProject* web) {
     if (!web || !web->PageManager) throw Kavo::ApplicationException("The web project has no page manager.");
     return *web->PageManager;
+}
+
+WebPageItemManager& Items(WebProject* web) {
+    if (!web || !web->PageItemManager) throw Kavo::ApplicationException("The web project has no page item manager.");
+    return *web->PageItemManager;
 }
 
 Kavo::Data::DataConnection& Connection(WebProject* web) {
@@ -283,8 +292,11 @@ void WebPage::Delete() {
     std::list<boost::shared_ptr<WebPage>> children;
     GetChildPages(children, false, false);
     for (auto& child : children) child->Delete();
-    // Attributes, permissions and page items of the page go with it once WebAttribute,
-    // WebPermission and WebPageItem are part of the library.
+    // Attributes and permissions of the page go with it once WebAttribute and
+    // WebPermission are part of the library.
+    std::list<boost::shared_ptr<WebPageItem>> items;
+    GetItems(items, false);
+    for (auto& item : items) item->Delete();
     AnnounceStore(true, true);
     Connection(GetWeb()).Execute(Fmt("DELETE FROM [Page] WHERE [ID]=%d", ID));
 }
@@ -442,12 +454,40 @@ void WebPage::RecalculateFolders(bool deep) {
     for (auto& child : children) child->RecalculateFolders(true);
 }
 
-void WebPage::GetItems(std::list<boost::shared_ptr<WebPageItem>>&, bool) {
-    // Filled once WebPageItem and its manager are part of the library.
+namespace {
+
+// The SQL filter only knows the flag and the workflow state; the validity dates and the
+// project's workflow option are checked per item.
+void AppendItems(WebPage* page, const CString& sql, std::list<boost::shared_ptr<WebPageItem>>& list, bool onlyActive) {
+    WebPageItemManager& items = Items(page->GetWeb());
+    for (DataRecordset rows = Connection(page->GetWeb()).Execute(sql); !rows.Eof(); rows.MoveNext()) {
+        boost::shared_ptr<WebPageItem> item = items.CreateAndLoad(page, rows);
+        if (onlyActive && !items.IsItemActive(item.get())) continue;
+        list.push_back(item);
+    }
 }
 
-void WebPage::GetItems(const CString&, std::list<boost::shared_ptr<WebPageItem>>&, bool) {
-    // Filled once WebPageItem and its manager are part of the library.
+Kavo::Data::Sql::Fragment ActiveItemsCondition(bool onlyActive) {
+    if (!onlyActive) return {};
+    return Kavo::Data::Sql::Fragment::Format("AND Active=TRUE AND WorkflowState=%d", WebPage::WorkflowStateReleased);
+}
+
+} // namespace
+
+void WebPage::GetItems(std::list<boost::shared_ptr<WebPageItem>>& list, bool onlyActive) {
+    if (IsEmpty()) return;
+    AppendItems(this,
+                Kavo::Data::Sql::Format("SELECT * FROM PageItemView WHERE PageID=%d %s ORDER BY [Position]", ID,
+                                        ActiveItemsCondition(onlyActive)),
+                list, onlyActive);
+}
+
+void WebPage::GetItems(const CString& area, std::list<boost::shared_ptr<WebPageItem>>& list, bool onlyActive) {
+    if (IsEmpty()) return;
+    AppendItems(this,
+                Kavo::Data::Sql::Format("SELECT * FROM PageItemView WHERE PageID=%d AND Area='%s' %s ORDER BY [Position]",
+                                        ID, area, ActiveItemsCondition(onlyActive)),
+                list, onlyActive);
 }
 
 void WebPage::GetAttributes(std::list<boost::shared_ptr<WebAttribute>>& list) const {
@@ -491,8 +531,20 @@ void WebPage::DoCopyAndStoreDeepFrom(WebPage* const source, const WebPage* const
     Creator = CurrentUserName(GetWeb());
     Store();
 
-    // Permissions, attributes and page items of the source are copied here once
-    // WebPermission, WebAttribute and WebPageItem are part of the library.
+    // Permissions and attributes of the source are copied here once WebPermission and
+    // WebAttribute are part of the library.
+    std::list<boost::shared_ptr<WebPageItem>> items;
+    source->GetItems(items, false);
+    for (const auto& item : items) {
+        boost::shared_ptr<WebPageItem> copy;
+        if (item->GetItemType() == WebPageItem::ItemTypeArticle)
+            copy.reset(new WebArticle(GetWeb()));
+        else if (item->GetItemType() == WebPageItem::ItemTypeDatabase)
+            copy.reset(new WebDatabase(GetWeb()));
+        else
+            continue; // other kinds are not copied
+        copy->CopyAndStoreDeepFrom(item.get(), this);
+    }
 
     std::list<boost::shared_ptr<WebPage>> children;
     source->GetChildPages(children, false, false);

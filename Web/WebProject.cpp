@@ -14,6 +14,7 @@
 #include "Web/WebPageManager.h"
 #include "Web/WebDependencyManager.h"
 #include "Web/WebAssetManager.h"
+#include "Web/WebPageItemManager.h"
 
 #include <algorithm>
 
@@ -64,6 +65,7 @@ WebProject::WebProject(IWebProjectNotifySink* const sink, Common::Template::Temp
 WebProject::~WebProject() {
     DeleteManager(PageManager);
     DeleteManager(DependencyManager);
+    DeleteManager(PageItemManager);
     DeleteManager(AssetManager);
 }
 
@@ -85,8 +87,9 @@ void WebProject::CreatePageManager() {
 
 void WebProject::CreateDependencyManager() {}
 
-// The page item manager is created here once its class is built; until then it stays null.
-void WebProject::CreatePageItemManager() {}
+void WebProject::CreatePageItemManager() {
+    ReplaceManager(PageItemManager, this);
+}
 
 // The attribute manager is created here once its class is built; until then it stays null.
 void WebProject::CreateAttributeManager() {}
@@ -239,12 +242,14 @@ void WebProject::put_PublishDate(const COleDateTime& date) { Settings.SetDynPara
 void WebProject::ClearCache() {
     m_private->primaryTemplate.reset();
     if (PageManager) PageManager->ClearCache();
+    if (PageItemManager) PageItemManager->ClearCache();
     if (AssetManager) AssetManager->ClearCache();
 }
 
 void WebProject::SetCacheActive(bool active) {
     m_private->cacheActive = active;
     if (PageManager) PageManager->SetCacheActive(active);
+    if (PageItemManager) PageItemManager->SetCacheActive(active);
     if (AssetManager) AssetManager->SetCacheActive(active);
 }
 

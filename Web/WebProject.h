@@ -94,6 +94,8 @@ public:
     bool IsClosed() const { return m_isClosed; }
     bool IsClosing() const { return m_isClosing; }
     Common::Template::TemplateProjectsManager* GetTemplateProjectsManager() const { return TemplateProjectsManager; }
+    // Null until Init.
+    WebPageItemManager* GetPageItemManager() const { return PageItemManager; }
 
     // Project dates, kept as dynamic parameters of the settings; the zero date (30
     // December 1899) when none is stored. Need a loaded project.

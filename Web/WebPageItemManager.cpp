@@ -1,0 +1,500 @@
+#include "Web/WebPageItemManager.h"
+
+#include "Common/MessageRaising.h"
+#include "Kavo/Convert.h"
+#include "Kavo/Data/DataConnection.h"
+#include "Kavo/Data/DataRecordset.h"
+#include "Kavo/Data/SqlQuote.h"
+#include "Resources/ResourceIds.h"
+#include "Template/TemplateProject.h"
+#include "Web/WebArticle.h"
+#include "Web/WebArticleStyle.h"
+#include "Web/WebDatabase.h"
+#include "Web/WebDatabaseStyle.h"
+#include "Web/WebHelper.h"
+#include "Web/WebPage.h"
+#include "Web/WebPageAreaInfo.h"
+#include "Web/WebPageItem.h"
+#include "Web/WebProject.h"
+
+#include <map>
+#include <string>
+#include <tuple>
+#include <unordered_map>
+
+namespace Common::Webbing {
+
+using Kavo::Convert;
+using Kavo::Data::DataConnection;
+using Kavo::Data::DataRecordset;
+namespace Sql = Kavo::Data::Sql;
+
+namespace {
+
+constexpr int kWorkflowStateReleased = 2;
+constexpr int kBackpackTypePageItem = 2;
+
+enum class RowKind { Article, Database, Unknown };
+
+bool HasValue(const DataRecordset& rows, const char* column) {
+    return rows.HasField(column) && !rows[column].IsNull();
+}
+
+// The content side a view row belongs to: its content row's key, or else its style
+// column, tells.
+RowKind KindOfRow(const DataRecordset& rows) {
+    if (HasValue(rows, "Article.ID") || HasValue(rows, "ArticleStyle")) return RowKind::Article;
+    if (HasValue(rows, "Database.ID") || HasValue(rows, "DatabaseStyle")) return RowKind::Database;
+    return RowKind::Unknown;
+}
+
+[[noreturn]] void RaiseUnknownRow(const DataRecordset& rows) {
+    RaiseMessage<Kavo::ApplicationException>(KtCommonWebTemplate::Resources::IDS_PAGEITEM_UNKNOWN_TYPE, rows.Dump());
+}
+
+DataConnection& Connection(WebProject* web) { return web->Settings.get_Connection(); }
+
+long Count(WebProject* web, const CString& sql) {
+    DataRecordset rows = Connection(web).Execute(sql);
+    return rows.Eof() ? 0 : Convert::ToLong(rows[0]);
+}
+
+template <typename Item, typename Owner> boost::shared_ptr<Item> LoadAs(Owner* owner, DataRecordset& rows) {
+    boost::shared_ptr<Item> item(new Item(owner));
+    item->Load(rows);
+    return item;
+}
+
+template <typename Item> RowKind KindOf();
+template <> RowKind KindOf<WebArticle>() { return RowKind::Article; }
+template <> RowKind KindOf<WebDatabase>() { return RowKind::Database; }
+
+// Loads the rows of one kind; rows of the other kind are passed over (a database is
+// never turned into an article), rows of neither kind stop the listing.
+template <typename Item> void AppendRowsOfKind(WebProject* web, const CString& sql, std::list<boost::shared_ptr<Item>>& list) {
+    for (DataRecordset rows = Connection(web).Execute(sql); !rows.Eof(); rows.MoveNext()) {
+        const RowKind kind = KindOfRow(rows);
+        if (kind == RowKind::Unknown) RaiseUnknownRow(rows);
+        if (kind == KindOf<Item>()) list.push_back(LoadAs<Item>(web, rows));
+    }
+}
+
+// Looked up items stay shared while the cache is on; a key for two texts keeps "a"+"bc"
+// apart from "ab"+"c".
+std::string PairKey(const CString& a, const CString& b) { return a.str() + '\x1f' + b.str(); }
+
+} // namespace
+
+struct WebPageItemManager::Cache {
+    bool active = false;
+    const bool enabled = IsInternalCachingAllowed();
+    std::unordered_map<long, ItemPtr> itemsByID;
+    std::unordered_map<std::string, ItemPtr> itemsByObjectID;
+    std::unordered_map<std::string, ArticlePtr> articlesByBackpack;
+    std::unordered_map<std::string, DatabasePtr> databasesByBackpack;
+    std::unordered_map<std::string, ArticleStylePtr> articleStyles;
+    // By template project, page and lower-cased area: what the scan of the page's
+    // template depends on.
+    std::map<std::tuple<const void*, long, long, std::string>, boost::shared_ptr<WebPageAreaInfo>> areaInfos;
+
+    void Clear() {
+        itemsByID.clear();
+        itemsByObjectID.clear();
+        articlesByBackpack.clear();
+        databasesByBackpack.clear();
+        articleStyles.clear();
+        areaInfos.clear();
+    }
+};
+
+WebPageItemManager::WebPageItemManager(WebProject* const web) : WebManagerBase(web), m_cache(std::make_unique<Cache>()) {}
+
+WebPageItemManager::~WebPageItemManager() = default;
+
+void WebPageItemManager::ClearCache() { m_cache->Clear(); }
+void WebPageItemManager::SetCacheActive(bool active) { m_cache->active = active; }
+bool WebPageItemManager::IsCacheActive() const { return m_cache->enabled && m_cache->active; }
+
+// ---- Creating items from rows ----
+
+WebPageItemManager::ItemPtr WebPageItemManager::CreateAndLoad(WebProject* const web, DataRecordset& rows) const {
+    switch (KindOfRow(rows)) {
+    case RowKind::Article: return LoadAs<WebArticle>(web, rows);
+    case RowKind::Database: return LoadAs<WebDatabase>(web, rows);
+    case RowKind::Unknown: break;
+    }
+    RaiseUnknownRow(rows);
+}
+
+WebPageItemManager::ItemPtr WebPageItemManager::CreateAndLoad(WebPage* const page, DataRecordset& rows) const {
+    switch (KindOfRow(rows)) {
+    case RowKind::Article: return LoadAs<WebArticle>(page, rows);
+    case RowKind::Database: return LoadAs<WebDatabase>(page, rows);
+    case RowKind::Unknown: break;
+    }
+    RaiseUnknownRow(rows);
+}
+
+// ---- Listings ----
+
+void WebPageItemManager::GetPageItems(WebPage* const page, ItemList& list) const {
+    list.clear();
+    if (!page) return;
+    for (DataRecordset rows = Connection(GetWeb()).Execute(
+             Sql::Format("SELECT * FROM PageItemView WHERE [PageID]=%d ORDER BY [Position],[Name]", page->ID));
+         !rows.Eof(); rows.MoveNext())
+        list.push_back(CreateAndLoad(page, rows));
+}
+
+void WebPageItemManager::GetPageArticles(WebPage* const page, ArticleList& list) const {
+    list.clear();
+    if (!page) return;
+    for (DataRecordset rows = Connection(GetWeb()).Execute(
+             Sql::Format("SELECT * FROM PageItemView WHERE ([Article.ID] IS NOT NULL) AND [PageID]=%d ORDER BY "
+                         "[Position],[Name]",
+                         page->ID));
+         !rows.Eof(); rows.MoveNext())
+        list.push_back(LoadAs<WebArticle>(page, rows));
+}
+
+void WebPageItemManager::GetPageDatabases(WebPage* const page, DatabaseList& list) const {
+    list.clear();
+    if (!page) return;
+    for (DataRecordset rows = Connection(GetWeb()).Execute(
+             Sql::Format("SELECT * FROM PageItemView WHERE ([Database.ID] IS NOT NULL) AND [PageID]=%d ORDER BY "
+                         "[Position],[Name]",
+                         page->ID));
+         !rows.Eof(); rows.MoveNext())
+        list.push_back(LoadAs<WebDatabase>(page, rows));
+}
+
+void WebPageItemManager::GetPageItemsByIDs(std::list<long>& ids, ItemList& list) const {
+    list.clear();
+    // No ids would leave an empty condition, which is no statement.
+    if (ids.empty()) return;
+    Sql::Fragment condition;
+    for (const long id : ids) {
+        if (!condition.IsEmpty()) condition += Sql::Fragment("OR ");
+        condition += Sql::Fragment::Format("ID=%d ", id);
+    }
+    GetItemsBySql(Sql::Format("SELECT * FROM PageItemView WHERE %s ORDER BY [Position]", condition), list, false);
+}
+
+void WebPageItemManager::GetItemsBySql(const CString& sql, ItemList& list, bool onlyActive) const {
+    for (DataRecordset rows = Connection(GetWeb()).Execute(sql); !rows.Eof(); rows.MoveNext()) {
+        ItemPtr item = CreateAndLoad(GetWeb(), rows);
+        if (onlyActive && !IsItemActive(item.get())) continue;
+        list.push_back(item);
+    }
+}
+
+WebPageItemManager::ArticleList WebPageItemManager::GetArticlesWithBackpackInfoKey(const CString& key) const {
+    ArticleList list;
+    AppendRowsOfKind(GetWeb(),
+                     Sql::Format("SELECT * FROM [PageItemView] WHERE [PageItem].[ID] IN (SELECT [RefID] FROM "
+                                 "[BackpackInfo] \tWHERE [RefType]=%d AND [Name]='%s')",
+                                 kBackpackTypePageItem, key),
+                     list);
+    return list;
+}
+
+WebPageItemManager::DatabaseList WebPageItemManager::GetDatabasesWithBackpackInfoKey(const CString& key) const {
+    DatabaseList list;
+    AppendRowsOfKind(GetWeb(),
+                     Sql::Format("SELECT * FROM [PageItemView] WHERE [PageItem].[ID] IN (SELECT [RefID] FROM "
+                                 "[BackpackInfo] \tWHERE [RefType]=%d AND [Name]='%s')",
+                                 kBackpackTypePageItem, key),
+                     list);
+    return list;
+}
+
+namespace {
+
+void ReadNamesAndObjectIDs(WebProject* web, const char* sql, std::list<MiniContainer2>& list) {
+    list.clear();
+    for (DataRecordset rows = Connection(web).Execute(sql); !rows.Eof(); rows.MoveNext())
+        list.push_back({rows.GetText("Name"), rows.GetText("ObjectID")});
+}
+
+} // namespace
+
+void WebPageItemManager::GetAllArticleNamesAndObjectIDs(std::list<MiniContainer2>& list) const {
+    ReadNamesAndObjectIDs(GetWeb(),
+                          "SELECT Name, ObjectID FROM PageItemView WHERE (Article.ID IS NOT NULL) AND (ObjectID IS NOT "
+                          "NULL) ORDER BY Name, ObjectID",
+                          list);
+}
+
+void WebPageItemManager::GetAllDatabaseNamesAndObjectIDs(std::list<MiniContainer2>& list) const {
+    ReadNamesAndObjectIDs(
+        GetWeb(), "SELECT Name, ObjectID FROM PageItemView WHERE Database.ID IS NOT NULL ORDER BY Name, ObjectID", list);
+}
+
+// ---- Single lookups ----
+
+// The first row of sql as an Item; an empty Item when there is none or it is of the
+// other kind.
+template <typename Item> boost::shared_ptr<Item> WebPageItemManager::LoadSingle(const CString& sql) const {
+    DataRecordset rows = Connection(GetWeb()).Execute(sql);
+    if (!rows.Eof()) {
+        const RowKind kind = KindOfRow(rows);
+        if (kind == RowKind::Unknown) RaiseUnknownRow(rows);
+        if (kind == KindOf<Item>()) return LoadAs<Item>(GetWeb(), rows);
+    }
+    return boost::shared_ptr<Item>(new Item(GetWeb()));
+}
+
+namespace {
+
+CString ItemByIDSql(long id) { return Sql::Format("SELECT * FROM [PageItemView] WHERE [PageItem].[ID]=%d", id); }
+
+// A cached item as the kind asked for: the same object when it is of that kind.
+template <typename Item> boost::shared_ptr<Item> AsKind(const WebPageItemManager::ItemPtr& item, WebProject* web) {
+    if (auto typed = boost::dynamic_pointer_cast<Item>(item)) return typed;
+    return boost::shared_ptr<Item>(new Item(web));
+}
+
+} // namespace
+
+WebPageItemManager::ItemPtr WebPageItemManager::GetPageItemByID(long id) const {
+    const bool cached = IsCacheActive();
+    if (cached) {
+        const auto found = m_cache->itemsByID.find(id);
+        if (found != m_cache->itemsByID.end()) return found->second;
+    }
+    ItemPtr item;
+    DataRecordset rows = Connection(GetWeb()).Execute(ItemByIDSql(id));
+    item = rows.Eof() ? ItemPtr(new WebArticle(GetWeb())) : CreateAndLoad(GetWeb(), rows);
+    if (cached) m_cache->itemsByID[id] = item;
+    return item;
+}
+
+WebPageItemManager::ArticlePtr WebPageItemManager::GetArticleByID(long id) const {
+    const bool cached = IsCacheActive();
+    if (cached) {
+        const auto found = m_cache->itemsByID.find(id);
+        if (found != m_cache->itemsByID.end()) return AsKind<WebArticle>(found->second, GetWeb());
+    }
+    ArticlePtr article = LoadSingle<WebArticle>(Sql::Format("SELECT * FROM PageItemView WHERE [PageItem].[ID]=%d", id));
+    // An empty result may stand for a database row: only what was found joins the shared map.
+    if (cached && !article->IsEmpty()) m_cache->itemsByID[id] = article;
+    return article;
+}
+
+WebPageItemManager::DatabasePtr WebPageItemManager::GetDatabaseByID(long id) const {
+    const bool cached = IsCacheActive();
+    if (cached) {
+        const auto found = m_cache->itemsByID.find(id);
+        if (found != m_cache->itemsByID.end()) return AsKind<WebDatabase>(found->second, GetWeb());
+    }
+    DatabasePtr database = LoadSingle<WebDatabase>(Sql::Format("SELECT * FROM PageItemView WHERE [PageItem].[ID]=%d", id));
+    if (cached && !database->IsEmpty()) m_cache->itemsByID[id] = database;
+    return database;
+}
+
+WebPageItemManager::ItemPtr WebPageItemManager::GetPageItemByObjectID(const CString& objectID) const {
+    const bool cached = IsCacheActive();
+    if (cached) {
+        const auto found = m_cache->itemsByObjectID.find(objectID.str());
+        if (found != m_cache->itemsByObjectID.end()) return found->second;
+    }
+    DataRecordset rows = Connection(GetWeb()).Execute(
+        Sql::Format("SELECT * FROM PageItemView WHERE [PageItem].[ObjectID]='%s'", objectID));
+    ItemPtr item = rows.Eof() ? ItemPtr(new WebArticle(GetWeb())) : CreateAndLoad(GetWeb(), rows);
+    if (cached) m_cache->itemsByObjectID[objectID.str()] = item;
+    return item;
+}
+
+namespace {
+
+CString ItemByBackpackSql(const CString& key, const CString& value) {
+    return Sql::Format("SELECT * FROM [PageItemView] WHERE [PageItem].[ID]=(SELECT TOP 1 [RefID] FROM [BackpackInfo] "
+                       "\tWHERE [RefType]=%d AND [Name]='%s' AND [Value]='%s')",
+                       kBackpackTypePageItem, key, value);
+}
+
+} // namespace
+
+WebPageItemManager::ArticlePtr WebPageItemManager::GetArticleByBackpackInfoKeyValue(const CString& key,
+                                                                                    const CString& value) const {
+    const bool cached = IsCacheActive();
+    const std::string cacheKey = PairKey(key, value);
+    if (cached) {
+        const auto found = m_cache->articlesByBackpack.find(cacheKey);
+        if (found != m_cache->articlesByBackpack.end()) return found->second;
+    }
+    ArticlePtr article = LoadSingle<WebArticle>(ItemByBackpackSql(key, value));
+    if (cached && !article->IsEmpty()) m_cache->articlesByBackpack[cacheKey] = article;
+    return article;
+}
+
+WebPageItemManager::DatabasePtr WebPageItemManager::GetDatabaseByBackpackInfoKeyValue(const CString& key,
+                                                                                      const CString& value) const {
+    const bool cached = IsCacheActive();
+    const std::string cacheKey = PairKey(key, value);
+    if (cached) {
+        const auto found = m_cache->databasesByBackpack.find(cacheKey);
+        if (found != m_cache->databasesByBackpack.end()) return found->second;
+    }
+    DatabasePtr database = LoadSingle<WebDatabase>(ItemByBackpackSql(key, value));
+    if (cached && !database->IsEmpty()) m_cache->databasesByBackpack[cacheKey] = database;
+    return database;
+}
+
+boost::shared_ptr<WebPageAreaInfo> WebPageItemManager::GetPageItemAreaInfo(
+    const WebPageItem* const item, const Common::Template::TemplateProject* const templateProject) const {
+    if (!item || !templateProject) return {};
+    CString area = item->Area;
+    area.MakeLower();
+    const bool cached = IsCacheActive();
+    const auto cacheKey = std::make_tuple(static_cast<const void*>(templateProject), templateProject->get_ID(),
+                                          item->PageID, area.str());
+    if (cached) {
+        const auto found = m_cache->areaInfos.find(cacheKey);
+        if (found != m_cache->areaInfos.end()) return found->second;
+    }
+    const boost::shared_ptr<WebPage> page = item->GetPage();
+    if (!page || page->IsEmpty()) return {};
+    std::map<CString, WebPageAreaInfo> areas;
+    templateProject->GetAreaInfos(page.get(), areas);
+    for (const auto& [name, info] : areas) {
+        CString candidate = info.AreaName;
+        candidate.MakeLower();
+        if (candidate != area) continue;
+        boost::shared_ptr<WebPageAreaInfo> copy(new WebPageAreaInfo(info));
+        if (cached) m_cache->areaInfos[cacheKey] = copy;
+        return copy;
+    }
+    return {};
+}
+
+// ---- Positions ----
+
+int WebPageItemManager::GetHighestPageItemPosition(const WebPage* const page, const CString& area) const {
+    const long id = page ? page->ID : 0;
+    const CString sql = area.IsEmpty()
+                            ? Sql::Format("SELECT MAX([Position]) FROM PageItem WHERE PageID=%d", id)
+                            : Sql::Format("SELECT MAX([Position]) FROM PageItem WHERE PageID=%d AND Area='%s'", id, area);
+    return static_cast<int>(Count(GetWeb(), sql));
+}
+
+int WebPageItemManager::GetLowestPageItemPosition(const WebPage* const page, const CString& area) const {
+    const long id = page ? page->ID : 0;
+    const CString sql =
+        area.IsEmpty()
+            ? Sql::Format("SELECT MIN([Position]) FROM PageItem WHERE PageID=%d AND (Area IS NULL OR Area='')", id)
+            : Sql::Format("SELECT MIN([Position]) FROM PageItem WHERE PageID=%d AND Area='%s'", id, area);
+    return static_cast<int>(Count(GetWeb(), sql));
+}
+
+// ---- Object ids ----
+
+// The rules live with the item, which needs them when it is copied or validated.
+bool WebPageItemManager::IsPageItemObjectIDInUse(const CString& objectID, long ownID) const {
+    return WebPageItem::IsObjectIDInUse(GetWeb(), objectID, ownID);
+}
+
+CString WebPageItemManager::GeneratePageItemObjectID(const CString& name, long ownID) const {
+    return WebPageItem::GenerateObjectID(GetWeb(), name, ownID);
+}
+
+// ---- Activity ----
+
+bool WebPageItemManager::IsItemActive(const WebPageItem* const item) const {
+    if (!item) return false;
+    if (GetWeb()->Settings.get_WorkflowEnabled() && item->WorkflowState != kWorkflowStateReleased) return false;
+    if (!item->Active) return false;
+    return WebHelper::IsActive(item->Active, item->ActiveBegin, item->ActiveEnd);
+}
+
+// ---- Styles ----
+
+bool WebPageItemManager::IsArticleStyleUsed(const CString& name) const {
+    return Count(GetWeb(), Sql::Format("SELECT COUNT(*) FROM [PageItemView] WHERE [ArticleStyle]='%s'", name)) > 0;
+}
+
+bool WebPageItemManager::IsDatabaseStyleUsed(const CString& name) const {
+    return Count(GetWeb(), Sql::Format("SELECT COUNT(*) FROM [PageItemView] WHERE [DatabaseStyle]='%s'", name)) > 0;
+}
+
+bool WebPageItemManager::IsArticleStyleUserSelectable(const CString& name) const {
+    return Count(GetWeb(), Sql::Format("SELECT COUNT(*) FROM [ArticleStyle] WHERE [Name]='%s' AND "
+                                       "[IsUserSelectable]=TRUE",
+                                       name)) > 0;
+}
+
+bool WebPageItemManager::IsDatabaseStyleUserSelectable(const CString& name) const {
+    return Count(GetWeb(), Sql::Format("SELECT COUNT(*) FROM [DatabaseStyle] WHERE [Name]='%s' AND "
+                                       "[IsUserSelectable]=TRUE",
+                                       name)) > 0;
+}
+
+WebPageItemManager::ArticleStylePtr WebPageItemManager::GetArticleStyleByName(const CString& name) const {
+    const bool cached = IsCacheActive();
+    if (cached) {
+        const auto found = m_cache->articleStyles.find(name.str());
+        if (found != m_cache->articleStyles.end()) return found->second;
+    }
+    ArticleStylePtr style(new WebArticleStyle(GetWeb()));
+    DataRecordset rows = Connection(GetWeb()).Execute(Sql::Format("SELECT * FROM ArticleStyle WHERE Name='%s'", name));
+    if (!rows.Eof()) style->Load(rows);
+    if (cached) m_cache->articleStyles[name.str()] = style;
+    return style;
+}
+
+WebPageItemManager::DatabaseStylePtr WebPageItemManager::GetDatabaseStyleByName(const CString& name) const {
+    DatabaseStylePtr style(new WebDatabaseStyle(GetWeb()));
+    DataRecordset rows = Connection(GetWeb()).Execute(Sql::Format("SELECT * FROM DatabaseStyle WHERE Name='%s'", name));
+    if (!rows.Eof()) style->Load(rows);
+    return style;
+}
+
+void WebPageItemManager::GetAllArticleStyles(std::list<ArticleStylePtr>& list, WebArticleStyle::KindEnum kind) const {
+    list.clear();
+    const CString sql = kind == WebArticleStyle::KindAll
+                            ? CString("SELECT * FROM ArticleStyle ORDER BY [OrderPosition], [Name]")
+                            : Sql::Format("SELECT * FROM ArticleStyle WHERE [Type]=%d ORDER BY [OrderPosition], [Name]",
+                                          kind);
+    for (DataRecordset rows = Connection(GetWeb()).Execute(sql); !rows.Eof(); rows.MoveNext()) {
+        ArticleStylePtr style(new WebArticleStyle(GetWeb()));
+        style->Load(rows);
+        list.push_back(style);
+    }
+}
+
+void WebPageItemManager::GetAllArticleStyleNames(std::vector<CString>& names, WebArticleStyle::KindEnum kind) const {
+    names.clear();
+    const CString sql =
+        kind == WebArticleStyle::KindAll
+            ? CString("SELECT * FROM ArticleStyle ORDER BY [OrderPosition], [Name]")
+            : Sql::Format("SELECT [Name] FROM ArticleStyle WHERE [Type]=%d ORDER BY [OrderPosition], [Name]", kind);
+    for (DataRecordset rows = Connection(GetWeb()).Execute(sql); !rows.Eof(); rows.MoveNext())
+        names.push_back(rows.GetText("Name"));
+}
+
+void WebPageItemManager::GetAllDatabaseStyles(std::list<DatabaseStylePtr>& list) const {
+    list.clear();
+    for (DataRecordset rows = Connection(GetWeb()).Execute("SELECT * FROM DatabaseStyle ORDER BY [Name]"); !rows.Eof();
+         rows.MoveNext()) {
+        DatabaseStylePtr style(new WebDatabaseStyle(GetWeb()));
+        style->Load(rows);
+        list.push_back(style);
+    }
+}
+
+void WebPageItemManager::GetAllDatabaseStyleNames(std::vector<CString>& names) const {
+    names.clear();
+    for (DataRecordset rows = Connection(GetWeb()).Execute("SELECT [Name] FROM DatabaseStyle ORDER BY [Name]");
+         !rows.Eof(); rows.MoveNext())
+        names.push_back(rows.GetText("Name"));
+}
+
+// ---- Default values ----
+
+// Styles carry no field definitions yet, so there are no default values to copy.
+void WebPageItemManager::FillDefaultValuesFromStyle(WebArticle* const) const {}
+void WebPageItemManager::FillDefaultValuesFromStyle(WebDatabaseItem* const) const {}
+
+CString WebPageItemManager::GenerateTempEditFilePath(const WebArticle* const, bool) const { return CString(); }
+
+} // namespace Common::Webbing
