@@ -13,8 +13,6 @@
 #include <vector>
 
 namespace Common::Webbing {
-class WebArticle;
-class WebArticleStyle;
 class WebPage;
 class WebProject;
 } // namespace Common::Webbing
@@ -64,10 +62,11 @@ public:
 
     // Page files. Each raises Kavo::ApplicationException (6266) without a template.
     // The page template file: the page's (or its project folder's) template name, or
-    // "default", with any extension, in the templates folder; 6268 when there is none.
+    // "default", with one extension of any kind, in the templates folder (the first in
+    // name order); TemplateProjectException 6268 when there is none.
     Kavo::IO::Filename GetPageTemplateFileName(const Common::Webbing::WebPage* const page,
                                                const TemplateProject* const templateProject) const;
-    // The page's output file, below the web's output folder.
+    // The page's output file, below the web's output folder (never outside it).
     Kavo::IO::Filename GetPageFileName(Common::Webbing::WebPage* const page,
                                        TemplateProject* const templateProject) const;
     // The same relative to the web's output folder.
@@ -78,29 +77,20 @@ public:
     Kavo::IO::Filename GetRelativeTemplateOutputFolder(Common::Webbing::WebProject* const web,
                                                        TemplateProject* const templateProject) const;
 
-    // The page template files' names (not those of frame files), in the order the file
-    // system gives them.
+    // The page template files' names (not those of frame files), in name order (letter
+    // case ignored).
     void GetTemplateFileNames(std::vector<CString>& names, const TemplateProject* const templateProject,
                               bool withoutExtension) const;
     // The names (without extension) that every registered project has, in the first
     // project's order; letter case does not matter.
     void GetIntersectTemplatesFileNames(std::vector<CString>& names);
 
-    // Item templates of an article style. Each raises 6266 without a template.
+    // Item templates of an article style, by name. Each raises 6266 without a template.
     void GetItemTemplates(const CString& articleStyleName, ItemTemplateList& list, TemplateProject* const templateProject);
-    void GetItemTemplates(Common::Webbing::WebArticle* const article, ItemTemplateList& list,
-                          TemplateProject* const templateProject);
-    void GetItemTemplates(Common::Webbing::WebArticleStyle* const style, ItemTemplateList& list,
-                          TemplateProject* const templateProject);
     void GetItemTemplatesNames(const CString& articleStyleName, std::vector<CString>& names,
-                               TemplateProject* const templateProject);
-    void GetItemTemplatesNames(Common::Webbing::WebArticle* const article, std::vector<CString>& names,
-                               TemplateProject* const templateProject);
-    void GetItemTemplatesNames(Common::Webbing::WebArticleStyle* const style, std::vector<CString>& names,
                                TemplateProject* const templateProject);
     // The item template names of the style that every registered project has.
     void GetIntersectItemTemplatesNames(const CString& articleStyleName, std::vector<CString>& names);
-    void GetIntersectItemTemplatesNames(Common::Webbing::WebArticle* const article, std::vector<CString>& names);
 
     // Also switches the registered projects' caches.
     void SetCacheActive(bool active) override;
@@ -111,8 +101,8 @@ public:
     void ClearCache() override;
 
 protected:
-    // In the order they were opened.
-    std::list<TemplateProjectPtr> m_templates;
+    // In the order they were opened; lookups open and register projects on demand.
+    mutable std::list<TemplateProjectPtr> m_templates;
 
 private:
     bool m_cacheActive = false;

@@ -9,10 +9,13 @@
 #include "Kavo/IO/Filename.h"
 #include "Kavo/Security/Cryptography/Simple.h"
 #include "Resources/ResourceIds.h"
+#include "Template/TemplateProject.h"
+#include "Template/TemplateProjectsManager.h"
 #include "Web/WebHelper.h"
 #include "Web/WebPage.h"
 #include "Web/WebProject.h"
 #include "Web/WebProjectFolder.h"
+#include "Web/WebSettingsTemplateLink.h"
 
 #include <cstdint>
 #include <string>
@@ -678,14 +681,27 @@ CString WebPageManager::MakePageObjectIDUnique(const CString& objectID, long own
 
 // ---- Paths and URLs ----
 
-void WebPageManager::GetPageFileNameAndExt(const WebPage* const page, Common::Template::TemplateProject* const,
-                                           CString& name, CString& ext) const {
+void WebPageManager::GetPageFileNameAndExt(const WebPage* const page,
+                                           Common::Template::TemplateProject* const templateProject, CString& name,
+                                           CString& ext) const {
     Required(page, "GetPageFileNameAndExt");
     name = page->FileName;
     if (name.IsEmpty()) name.Format("%08d", page->ID);
-    // Without a file type the page template's extension applies; the template projects
-    // manager supplies it once template projects can be opened.
     ext = page->FileType;
+    if (!ext.IsEmpty()) return;
+    // Without a file type the page template's extension applies: of the given template
+    // project, else of the primary one. A web without template projects has none.
+    boost::shared_ptr<Common::Template::TemplateProject> primary;
+    Common::Template::TemplateProject* source = templateProject;
+    if (!source) {
+        primary = GetWeb()->GetPrimaryTemplate();
+        source = primary.get();
+    }
+    if (!source) return;
+    Common::Template::TemplateProjectsManager* registry = GetWeb()->GetTemplateProjectsManager();
+    if (!registry) registry = source->GetRegistry();
+    if (!registry) return;
+    ext = registry->GetPageTemplateFileName(page, source).GetExt();
 }
 
 CString WebPageManager::GetVirtualPageFolder(const WebProjectFolder* const projectFolder, const CString& rootFolder,
@@ -707,11 +723,10 @@ CString WebPageManager::GetVirtualPageFolder(const WebProjectFolder* const proje
 
 CString WebPageManager::GetVirtualPagePath(const WebPage* const page,
                                            Common::Template::TemplateProject* const templateProject) const {
-    // The template's id joins the key once template projects expose it; until then a
-    // given template adds neither a key part nor an output base folder.
-    (void)templateProject;
     Required(page, "GetVirtualPagePath");
-    const std::uint64_t key = static_cast<std::uint32_t>(page->ID);
+    const std::uint64_t key =
+        (static_cast<std::uint64_t>(static_cast<std::uint32_t>(templateProject ? templateProject->get_ID() : 0)) << 32) |
+        static_cast<std::uint32_t>(page->ID);
     const bool cached = IsCacheActive();
     if (cached) {
         const auto found = m_cache->virtualPaths.find(key);
@@ -724,6 +739,13 @@ CString WebPageManager::GetVirtualPagePath(const WebPage* const page,
         folder = page->Folder;
     else
         folder = (page->RootFolder == "/" ? CString() : page->RootFolder) + "/" + page->Folder;
+    // A non-primary template builds into its own folder below the output folder.
+    if (templateProject) {
+        const boost::shared_ptr<WebSettingsTemplateLink> link =
+            GetWeb()->Settings.LookupTemplateLink(templateProject, false);
+        if (link && !link->get_RawOutputBaseFolder().IsEmpty())
+            folder = "/" + link->get_RawOutputBaseFolder() + folder;
+    }
     if (folder.IsEmpty()) folder = "/";
     if (folder == "/") folder.Empty();
     folder.TrimRight('/');

@@ -10,6 +10,7 @@
 #include "Kavo/Text/StringBuilder.h"
 #include "Kavo/Xml/XmlHelper.h"
 #include "Resources/ResourceIds.h"
+#include "Template/TemplateProject.h"
 #include "Web/IWebSettingsProvider.h"
 #include "Web/WebProject.h"
 #include "Web/WebPublishingServer.h"
@@ -470,9 +471,48 @@ void WebSettings::RemoveTemplateLink(const boost::shared_ptr<WebSettingsTemplate
     }
 }
 
+boost::shared_ptr<WebSettingsTemplateLink>
+WebSettings::LookupTemplateLink(const boost::shared_ptr<Common::Template::TemplateProject>& project,
+                                bool activeOnly) const {
+    if (!project) return {};
+    for (const auto& link : m_templateLinks) {
+        if (activeOnly && !link->get_IsActive()) continue;
+        try {
+            if (link->get_Template() == project) return link;
+        } catch (const Kavo::Exception&) {
+            // Another link's broken folder must not hide the one asked for.
+        }
+    }
+    return {};
+}
+
+boost::shared_ptr<WebSettingsTemplateLink>
+WebSettings::LookupTemplateLink(const Common::Template::TemplateProject* const project, bool activeOnly) const {
+    if (!project) return {};
+    return GetTemplateLinkByTemplateID(project->get_ID(), activeOnly);
+}
+
+boost::shared_ptr<WebSettingsTemplateLink> WebSettings::GetTemplateLinkByTemplateID(long id, bool activeOnly) const {
+    for (const auto& link : m_templateLinks) {
+        if (activeOnly && !link->get_IsActive()) continue;
+        try {
+            if (link->get_TemplateID() == id) return link;
+        } catch (const Kavo::Exception&) {
+            // A link without a stored id whose folder cannot be opened matches nothing.
+        }
+    }
+    return {};
+}
+
+void WebSettings::RemoveTemplateLink(const boost::shared_ptr<Common::Template::TemplateProject>& project) {
+    const boost::shared_ptr<WebSettingsTemplateLink> link = LookupTemplateLink(project, false);
+    if (link) RemoveTemplateLink(link);
+}
+
 void WebSettings::UpdateTemplateLinks() {
-    // Resolving links needs the template project registry's projects, which this
-    // build cannot open yet; the links keep what the document says.
+    if (!m_isLoaded || m_isEmpty) return;
+    for (const auto& link : m_templateLinks) link->UpdateTemplateLinks();
+    Store();
 }
 
 const boost::shared_ptr<WebUser>& WebSettings::get_CurrentUser() const {

@@ -17,6 +17,10 @@ namespace Kavo::Data {
 class DataConnection;
 }
 
+namespace Common::Template {
+class TemplateProject;
+}
+
 namespace Common::Webbing {
 
 class IWebSettingsProvider;
@@ -111,10 +115,21 @@ public:
     boost::shared_ptr<WebSettingsTemplateLink> GetPrimaryTemplateLink() const;
     // Exact, case-sensitive comparison of the symbolic name.
     boost::shared_ptr<WebSettingsTemplateLink> GetTemplateLinkBySymbolicName(const CString& name, bool activeOnly) const;
+    // The first link whose template project is that object. Links whose template folder
+    // cannot be opened are passed over.
+    boost::shared_ptr<WebSettingsTemplateLink>
+    LookupTemplateLink(const boost::shared_ptr<Common::Template::TemplateProject>& project, bool activeOnly) const;
+    // The first link to a template project with the ID of project.
+    boost::shared_ptr<WebSettingsTemplateLink> LookupTemplateLink(const Common::Template::TemplateProject* const project,
+                                                                  bool activeOnly) const;
+    boost::shared_ptr<WebSettingsTemplateLink> GetTemplateLinkByTemplateID(long id, bool activeOnly) const;
     // Takes the first entry holding link out of the list; does not store.
     void RemoveTemplateLink(const boost::shared_ptr<WebSettingsTemplateLink>& link);
-    // Resolves every link to its template project and writes the settings back. Does
-    // nothing until template projects can be opened.
+    // Takes the link of project (LookupTemplateLink) out of the list; does not store.
+    void RemoveTemplateLink(const boost::shared_ptr<Common::Template::TemplateProject>& project);
+    // For loaded settings with links: opens every link's template project, takes its ID
+    // into the link and stores the settings. The failure of a template folder that
+    // cannot be opened passes on.
     void UpdateTemplateLinks();
 
     // The current user (named by UserName), looked up once through the owner web's user

@@ -1,7 +1,11 @@
 #include "Web/WebSettingsTemplateLink.h"
 
+#include "Common/MessageRaising.h"
 #include "Kavo/Convert.h"
 #include "Kavo/Text/StringBuilder.h"
+#include "Resources/ResourceIds.h"
+#include "Template/TemplateProject.h"
+#include "Template/TemplateProjectsManager.h"
 #include "Web/WebProject.h"
 #include "Web/WebSettings.h"
 
@@ -129,9 +133,64 @@ void WebSettingsTemplateLink::SetupFolders() const {
         if (!folder.IsEmpty() && !folder.DirectoryExists()) folder.CreateDirectory(true);
 }
 
+boost::shared_ptr<Common::Template::TemplateProject> WebSettingsTemplateLink::get_Template() const {
+    Common::Template::TemplateProjectsManager* registry = m_ownerWeb ? m_ownerWeb->GetTemplateProjectsManager() : nullptr;
+    if (!registry) return {};
+    return registry->GetTemplateByFolder(get_TemplateFolder(), true);
+}
+
+long WebSettingsTemplateLink::get_TemplateID() const {
+    if (m_templateID == 0) {
+        const boost::shared_ptr<Common::Template::TemplateProject> project = get_Template();
+        if (project) m_templateID = project->get_ID();
+    }
+    return m_templateID;
+}
+
 void WebSettingsTemplateLink::UpdateTemplateLinks() {
-    // The template id is refreshed from the opened template project once the registry
-    // can open them; until then the stored id stands.
+    const boost::shared_ptr<Common::Template::TemplateProject> project = get_Template();
+    if (project) m_templateID = project->get_ID();
+}
+
+CString WebSettingsTemplateLink::DisplayName(bool& found) const {
+    found = false;
+    const Filename folder = get_TemplateFolder();
+    if (!folder.IsEmpty() && folder.DirectoryExists()) {
+        try {
+            const boost::shared_ptr<Common::Template::TemplateProject> project = get_Template();
+            found = true;
+            // Without a registry the title is the folder's name, as the project would say.
+            return project ? project->GetSettings().get_Title() : folder.GetNameAndExt();
+        } catch (const Kavo::Exception&) {
+            // A folder that holds no template project shows as not found.
+        }
+    }
+    return m_symbolicName;
+}
+
+_variant_t WebSettingsTemplateLink::GetColumnDisplayText(int column) const {
+    if (column != 0) return _variant_t(CString());
+    bool found = false;
+    const CString name = DisplayName(found);
+    if (!found) return _variant_t(LoadMessageText(KtCommonWebTemplate::Resources::IDS_TEMPLATELINK_NOT_FOUND, name));
+    if (!m_isActive) return _variant_t(LoadMessageText(KtCommonWebTemplate::Resources::IDS_TEMPLATELINK_INACTIVE, name));
+    return _variant_t(name);
+}
+
+unsigned int WebSettingsTemplateLink::GetDisplayIcon() const {
+    const Filename folder = get_TemplateFolder();
+    const bool exists = !folder.IsEmpty() && folder.DirectoryExists();
+    return exists && m_isActive ? KtCommonWebTemplate::Resources::IDI_TEMPLATELINK_ACTIVE
+                                : KtCommonWebTemplate::Resources::IDI_TEMPLATELINK_INACTIVE;
+}
+
+int WebSettingsTemplateLink::CompareColumn(EntityDisplayBase* const other, int column) const {
+    const auto* link = dynamic_cast<const WebSettingsTemplateLink*>(other);
+    if (column != 0 || !link) return 0;
+    bool found = false;
+    const CString mine = DisplayName(found);
+    const CString theirs = link->DisplayName(found);
+    return mine.CompareNoCase(theirs);
 }
 
 Filename WebSettingsTemplateLink::CompleteOutputPath(const Filename& relative) const {

@@ -23,14 +23,13 @@ class WebSettings;
 
 // One use of a template project by the web project, kept in the settings document as a
 // "link" element: the template project's folder, the output folder of the pages built
-// with it, and its flags.
+// with it, and its flags. The linked template project is opened through the owner web's
+// template project registry on first use.
 //
-// Opening the linked template project, its display texts and the lookups by template
-// project come with the template projects; until then a link holds what its element
-// says. A link read from an element keeps that element whole (attributes it does not
-// know, child elements, the text forms of the values) and writes it back so, changing
-// only the attributes whose values were changed, so no data of a newer writer is lost.
-// Single-threaded.
+// A link read from an element keeps that element whole (attributes it does not know,
+// child elements, the text forms of the values) and writes it back so, changing only the
+// attributes whose values were changed, so no data of a newer writer is lost.
+// Display texts never raise for a missing template folder. Single-threaded.
 class KTWEB_API WebSettingsTemplateLink : public EntityDisplayBase {
 public:
     explicit WebSettingsTemplateLink(WebSettings* const settings);
@@ -53,6 +52,15 @@ public:
     // True for a link that belongs to no settings.
     bool IsEmpty() const override;
     CString Dump(unsigned int indentLevel) const override;
+    // Column 0: the template project's title ("%s (inactive)" for an inactive link), or
+    // "<symbolic name> (not found)" when the template folder cannot be opened.
+    using EntityDisplayBase::GetColumnDisplayText;
+    _variant_t GetColumnDisplayText(int column) const override;
+    // Active when the template folder exists and the link is active; inactive otherwise.
+    unsigned int GetDisplayIcon() const override;
+    // Column 0 compares the displayed names in any letter case.
+    using EntityDisplayBase::CompareColumn;
+    int CompareColumn(EntityDisplayBase* const other, int column) const override;
 
     const CString& get_SymbolicName() const { return m_symbolicName; }
     void put_SymbolicName(const CString& value) { m_symbolicName = value; }
@@ -66,10 +74,12 @@ public:
     bool get_UseSharedAssetFiles() const { return m_useSharedAssetFiles; }
     void put_UseSharedAssetFiles(bool value) { m_useSharedAssetFiles = value; }
     // The linked template project, opened through the web's template registry on first
-    // use; raises the template project's failure when its folder cannot be opened.
+    // use; raises the template project's failure when its folder cannot be opened. Empty
+    // for a link of no web project, or of one without a registry.
     boost::shared_ptr<Common::Template::TemplateProject> get_Template() const;
-    // The template project's id as stored with the link (0 until known).
-    long get_TemplateID() const { return m_templateID; }
+    // The template project's id as stored with the link; a link that has none yet takes
+    // it from its template project (0 while that cannot be had).
+    long get_TemplateID() const;
 
     // The folders as stored: the template folder relative to the web's project folder or
     // absolute, the output folder relative to the web's output folder.
@@ -96,8 +106,7 @@ public:
     void SetOwnerWeb(WebProject* const web) { m_ownerWeb = web; }
 
 protected:
-    // Brings the stored template id up to date from the opened template project; does
-    // nothing until template projects can be opened.
+    // Brings the stored template id up to date from the template project (opening it).
     virtual void UpdateTemplateLinks();
 
 private:
@@ -108,6 +117,8 @@ private:
     // The attribute names and texts of the seven known values, in document order.
     std::vector<std::pair<const char*, CString>> AttributeForms() const;
     bool IsInSettings() const;
+    // The template project's title when its folder opens (found), else the symbolic name.
+    CString DisplayName(bool& found) const;
 
     WebProject* m_ownerWeb = nullptr;
     WebSettings* m_settings = nullptr;
@@ -117,7 +128,7 @@ private:
     CString m_rawTemplateFolder;
     bool m_isPrimary = false;
     bool m_useSharedAssetFiles = false;
-    long m_templateID = 0;
+    mutable long m_templateID = 0; // filled in on first ask
 
     // The element the link was read from (a detached copy) and the attribute texts its
     // values had then; null for a link made in memory.
