@@ -40,6 +40,13 @@ HTML
 "$KTWEB" link-template "$SITE" "$DEMO_DIR/Blue.Design" --primary
 "$KTWEB" info "$DEMO_DIR/Blue.Design"
 
+echo; echo "== page items in the areas of a page"
+"$KTWEB" add-item "$SITE" 'Main_Site$Products' main "Welcome" --style News
+"$KTWEB" add-item "$SITE" 'Main_Site$Products' main "Price list" --database --style Prices
+"$KTWEB" add-item "$SITE" 'Main_Site$Products' sidebar "Latest news" --style News
+"$KTWEB" add-item "$SITE" 'Main_Site$Products' sidebar "Next week" --style News --draft
+"$KTWEB" items "$SITE" 'Main_Site$Products'
+
 echo; echo "== ktweb info"
 "$KTWEB" info "$SITE"
 echo; echo "== ktweb tree"

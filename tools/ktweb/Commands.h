@@ -18,6 +18,10 @@ int RunTemplateInfo(const char* folder);          // info TEMPLATE-DIR
 int RunLinkTemplate(int argc, char** argv);       // link-template WEB-DIR TEMPLATE-DIR [--primary]
 int RunAddItemTemplate(int argc, char** argv);    // add-item-template TEMPLATE-DIR NAME TYPE [STYLE]
 
+// Page items.
+int RunItems(int argc, char** argv);   // items DIR PAGE
+int RunAddItem(int argc, char** argv); // add-item DIR PAGE AREA NAME [--database] [--style STYLE] [--draft]
+
 // One line per template link of the settings.
 void PrintTemplateLinks(const Common::Webbing::WebSettings& settings);
 

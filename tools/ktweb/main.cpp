@@ -22,6 +22,11 @@ void PrintHelp() {
               "  build-list DIR        list the pages that must be built\n"
               "  add-folder DIR NAME   add a project folder\n"
               "  add-page DIR PARENT NAME  add a page below the page or folder with object id PARENT\n"
+              "  items DIR PAGE        list the items of a page (id or object id) by area: name, object id,\n"
+              "                        kind, position, active\n"
+              "  add-item DIR PAGE AREA NAME [--database] [--style STYLE] [--draft]\n"
+              "                        add an article (or database) at the end of an area of a page;\n"
+              "                        released unless --draft\n"
               "  link-template WEB TEMPLATE [--primary]\n"
               "                        link a template project to a web project (the primary one builds\n"
               "                        into the web's output folder, others into a subfolder of their name)\n"
@@ -71,6 +76,8 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[1], "build-list") == 0) return Ktweb::RunBuildList(argc, argv);
     if (std::strcmp(argv[1], "add-folder") == 0) return Ktweb::RunAddFolder(argc, argv);
     if (std::strcmp(argv[1], "add-page") == 0) return Ktweb::RunAddPage(argc, argv);
+    if (std::strcmp(argv[1], "items") == 0) return Ktweb::RunItems(argc, argv);
+    if (std::strcmp(argv[1], "add-item") == 0) return Ktweb::RunAddItem(argc, argv);
     if (std::strcmp(argv[1], "link-template") == 0) return Ktweb::RunLinkTemplate(argc, argv);
     if (std::strcmp(argv[1], "add-item-template") == 0) return Ktweb::RunAddItemTemplate(argc, argv);
     std::fprintf(stderr, "ktweb: unknown command '%s'\n", argv[1]);

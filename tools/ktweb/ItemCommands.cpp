@@ -1,0 +1,150 @@
+#include "Commands.h"
+
+#include "Template/TemplateProjectsManager.h"
+#include "Web/WebArticle.h"
+#include "Web/WebDatabase.h"
+#include "Web/WebPage.h"
+#include "Web/WebPageItem.h"
+#include "Web/WebPageItemManager.h"
+#include "Web/WebPageManager.h"
+#include "Web/WebProject.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <list>
+#include <map>
+#include <vector>
+
+namespace Ktweb {
+namespace {
+
+using Common::Webbing::WebPage;
+using Common::Webbing::WebPageItem;
+using Common::Webbing::WebProject;
+
+// An opened project with its template registry (articles find their item templates
+// through it); closed again when it goes away.
+struct OpenedWeb {
+    Common::Template::TemplateProjectsManager templates;
+    WebProject web{nullptr, &templates};
+
+    explicit OpenedWeb(const char* folder) {
+        web.Init();
+        web.Load(folder);
+    }
+    ~OpenedWeb() {
+        try {
+            web.Close();
+        } catch (...) {
+        }
+    }
+};
+
+// A page by its id (all digits) or its object id; empty when there is none.
+boost::shared_ptr<WebPage> FindPage(WebProject& web, const char* text) {
+    bool digits = *text != '\0';
+    for (const char* c = text; *c; ++c) digits = digits && *c >= '0' && *c <= '9';
+    if (digits) return web.PageManager->GetPageByID(std::atoi(text));
+    return web.PageManager->GetPageByObjectID(text);
+}
+
+int Failed(const char* command, const std::exception& e) {
+    std::fprintf(stderr, "ktweb %s: %s\n", command, e.what());
+    return 1;
+}
+
+} // namespace
+
+int RunItems(int argc, char** argv) {
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: ktweb items DIR PAGE\n");
+        return 2;
+    }
+    try {
+        OpenedWeb project(argv[2]);
+        const auto page = FindPage(project.web, argv[3]);
+        if (page->IsEmpty()) {
+            std::fprintf(stderr, "ktweb items: no page with the id or object id '%s'\n", argv[3]);
+            return 1;
+        }
+        std::list<boost::shared_ptr<WebPageItem>> items;
+        page->GetItems(items, false);
+        // By area name, each in position order as listed.
+        std::map<CString, std::vector<boost::shared_ptr<WebPageItem>>> byArea;
+        for (const auto& item : items) byArea[item->Area].push_back(item);
+
+        std::printf("%s [%s]\n", page->Name.GetString(), page->ObjectID.GetString());
+        const auto& manager = *project.web.GetPageItemManager();
+        for (const auto& [area, list] : byArea) {
+            std::printf("  area %s\n", area.IsEmpty() ? "(none)" : area.GetString());
+            for (const auto& item : list)
+                std::printf("    %s [%s] %s position=%ld %s\n", item->Name.GetString(), item->ObjectID.GetString(),
+                            item->IsArticle() ? "article" : "database", item->Position,
+                            manager.IsItemActive(item.get()) ? "active" : "inactive");
+        }
+        std::printf("%zu item(s)\n", items.size());
+        return 0;
+    } catch (const std::exception& e) {
+        return Failed("items", e);
+    }
+}
+
+int RunAddItem(int argc, char** argv) {
+    const char* const usage = "usage: ktweb add-item DIR PAGE AREA NAME [--database] [--style STYLE] [--draft]\n";
+    if (argc < 6) {
+        std::fputs(usage, stderr);
+        return 2;
+    }
+    bool database = false, draft = false;
+    const char* style = nullptr;
+    for (int i = 6; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--database") == 0) {
+            database = true;
+        } else if (std::strcmp(argv[i], "--draft") == 0) {
+            draft = true;
+        } else if (std::strcmp(argv[i], "--style") == 0 && i + 1 < argc) {
+            style = argv[++i];
+        } else {
+            std::fputs(usage, stderr);
+            return 2;
+        }
+    }
+    try {
+        OpenedWeb project(argv[2]);
+        const auto page = FindPage(project.web, argv[3]);
+        if (page->IsEmpty() || page->IsProjectFolder()) {
+            std::fprintf(stderr, "ktweb add-item: no page with the id or object id '%s'\n", argv[3]);
+            return 1;
+        }
+        const auto& manager = *project.web.GetPageItemManager();
+        boost::shared_ptr<WebPageItem> item;
+        if (database) {
+            auto table = boost::shared_ptr<Common::Webbing::WebDatabase>(new Common::Webbing::WebDatabase(page.get()));
+            table->DatabaseStyleName = style ? style : "Table";
+            item = table;
+        } else {
+            auto article = boost::shared_ptr<Common::Webbing::WebArticle>(new Common::Webbing::WebArticle(page.get()));
+            article->ArticleStyleName = style ? style : "Text";
+            item = article;
+        }
+        item->PageID = page->ID;
+        item->Area = argv[4];
+        item->Name = argv[5];
+        item->Position = manager.GetHighestPageItemPosition(page.get(), item->Area) + 1;
+        item->ObjectID = manager.GeneratePageItemObjectID(item->Name, 0);
+        // A draft stays in the first workflow state, which is not active while the
+        // project's workflow option is on.
+        item->WorkflowState = draft ? WebPage::WorkflowStateInitial : WebPage::WorkflowStateReleased;
+        item->Validate(-1);
+        item->Store();
+        std::printf("added %s %s [%s] to area %s of %s\n", database ? "database" : "article", item->Name.GetString(),
+                    item->ObjectID.GetString(), item->Area.GetString(), page->ObjectID.GetString());
+        return 0;
+    } catch (const std::exception& e) {
+        return Failed("add-item", e);
+    }
+}
+
+} // namespace Ktweb
