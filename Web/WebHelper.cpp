@@ -5,8 +5,20 @@
 #include "Resources/ResourceIds.h"
 #include "Template/TemplateProject.h"
 #include "Template/TemplateProjectSettings.h"
+#include "Web/WebAsset.h"
+#include "Web/WebAssetCategory.h"
+#include "Web/WebAssetManager.h"
+#include "Web/WebFileAsset.h"
+#include "Web/WebFolderAsset.h"
+#include "Web/WebFormAsset.h"
+#include "Web/WebImageAsset.h"
 #include "Web/WebPage.h"
+#include "Web/WebPageItem.h"
+#include "Web/WebPageItemManager.h"
+#include "Web/WebPageManager.h"
+#include "Web/WebProject.h"
 #include "Web/WebProjectFolder.h"
+#include "Web/WebTextAsset.h"
 
 #include <array>
 
@@ -79,6 +91,42 @@ CString WebHelper::BuildObjectIDString(const WebPage* const page,
     return link;
 }
 
+CString WebHelper::BuildObjectIDString(const WebPageItem* const item) {
+    return item ? BuildObjectIDString(item->ObjectID, ObjectTypeArticle) : CString();
+}
+
+CString WebHelper::BuildObjectIDString(const WebTextAsset* const asset) {
+    return asset ? BuildObjectIDString(asset->get_ObjectID(), ObjectTypeText) : CString();
+}
+
+CString WebHelper::BuildObjectIDString(const WebFormAsset* const asset) {
+    return asset ? BuildObjectIDString(asset->get_ObjectID(), ObjectTypeForm) : CString();
+}
+
+CString WebHelper::BuildObjectIDString(const WebImageAsset* const asset) {
+    return asset ? BuildObjectIDString(asset->get_ObjectID(), ObjectTypeImage) : CString();
+}
+
+CString WebHelper::BuildObjectIDString(const WebFileAsset* const asset) {
+    return asset ? BuildObjectIDString(asset->get_ObjectID(), ObjectTypeFile) : CString();
+}
+
+CString WebHelper::BuildObjectIDString(const WebFolderAsset* const asset) {
+    return asset ? BuildObjectIDString(asset->get_ObjectID(), ObjectTypeFolder) : CString();
+}
+
+CString WebHelper::BuildObjectIDString(const WebAsset* const asset) {
+    if (!asset) return CString();
+    switch (asset->get_Type()) {
+    case WebAsset::AssetTypeFile: return BuildObjectIDString(asset->get_ObjectID(), ObjectTypeFile);
+    case WebAsset::AssetTypeText: return BuildObjectIDString(asset->get_ObjectID(), ObjectTypeText);
+    case WebAsset::AssetTypeForm: return BuildObjectIDString(asset->get_ObjectID(), ObjectTypeForm);
+    case WebAsset::AssetTypeImage: return BuildObjectIDString(asset->get_ObjectID(), ObjectTypeImage);
+    case WebAsset::AssetTypeFolder: return BuildObjectIDString(asset->get_ObjectID(), ObjectTypeFolder);
+    default: return CString();
+    }
+}
+
 WebHelper::ObjectTypeEnum WebHelper::DetectObjectType(const CString& url, CString& objectID,
                                                       CString* const templateTitle) {
     objectID.Empty();
@@ -106,6 +154,46 @@ CString WebHelper::ExtractObjectIDString(const CString& url, ObjectTypeEnum type
     const int length = GetObjectLinkPrefix(type).GetLength();
     if (url.GetLength() < length) return CString();
     return url.Mid(length);
+}
+
+CString WebHelper::GetUserReadableObjectName(const CString& url, const WebProject* const web) {
+    CString objectID, title;
+    const ObjectTypeEnum type = DetectObjectType(url, objectID, &title);
+    if (!web) return url;
+    // A manager the project lacks describes the target like a missing one: empty names.
+    switch (type) {
+    case ObjectTypePage: {
+        const CString name = web->PageManager ? web->PageManager->GetPageByObjectID(objectID)->Name : CString();
+        return title.IsEmpty() ? LoadMessageText(IDS_LINK_PAGE, name) : LoadMessageText(IDS_LINK_PAGE_TEMPLATE, name, title);
+    }
+    case ObjectTypeArticle: {
+        if (!web->PageItemManager) return LoadMessageText(IDS_LINK_ARTICLE, CString(), CString());
+        const auto item = web->PageItemManager->GetPageItemByObjectID(objectID);
+        const CString pageName = item->IsEmpty() ? CString() : item->GetPage()->Name;
+        return LoadMessageText(item->IsDatabase() ? IDS_LINK_DATABASE : IDS_LINK_ARTICLE, item->Name, pageName);
+    }
+    case ObjectTypeText:
+        return LoadMessageText(IDS_LINK_TEXT,
+                               web->AssetManager ? web->AssetManager->GetTextAssetByObjectID(objectID)->get_Name() : CString());
+    case ObjectTypeForm:
+        return LoadMessageText(IDS_LINK_FORM,
+                               web->AssetManager ? web->AssetManager->GetFormAssetByObjectID(objectID)->get_Name() : CString());
+    case ObjectTypeImage: {
+        if (!web->AssetManager) return LoadMessageText(IDS_LINK_IMAGE, CString(), CString());
+        const auto image = web->AssetManager->GetImageAssetByObjectID(objectID);
+        const CString category = image->IsEmpty() ? CString() : image->GetAssetCategory()->get_Name();
+        return LoadMessageText(IDS_LINK_IMAGE, image->get_Name(), category);
+    }
+    case ObjectTypeFile: {
+        if (!web->AssetManager) return LoadMessageText(IDS_LINK_FILE, CString(), CString());
+        const auto file = web->AssetManager->GetFileAssetByObjectID(objectID);
+        const CString folder = file->get_SourceFolderRelative().IsEmpty() ? LoadMessageText(IDS_LINK_ROOT_FOLDER)
+                                                                          : file->get_SourceFolderRelative();
+        return LoadMessageText(IDS_LINK_FILE, file->get_Name(), folder);
+    }
+    default:
+        return url;
+    }
 }
 
 bool WebHelper::IsUrlWellFormed(const CString& url, const WebProject* const, CString* const errorText) {
