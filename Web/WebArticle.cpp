@@ -1,34 +1,226 @@
 #include "Web/WebArticle.h"
 
+#include "Common/MessageRaising.h"
+#include "Kavo/Convert.h"
+#include "Kavo/Data/DataConnection.h"
+#include "Kavo/Data/DataRecordset.h"
+#include "Kavo/Data/SqlQuote.h"
 #include "Kavo/Exception.h"
+#include "Kavo/Text/StringBuilder.h"
+#include "Kavo/Xml/XmlHelper.h"
+#include "Resources/ResourceIds.h"
+#include "Template/TemplateProjectsManager.h"
 #include "Web/WebArticleStyle.h"
+#include "Web/WebDependencyManager.h"
+#include "Web/WebPageItemManager.h"
+#include "Web/WebProject.h"
+
+#include <vector>
 
 namespace Common::Webbing {
 namespace {
-[[noreturn]] void NotBuilt() { throw Kavo::ApplicationException("Articles are not built yet."); }
+
+using Kavo::Data::DataRecordset;
+using namespace KtCommonWebTemplate::Resources;
+namespace Sql = Kavo::Data::Sql;
+
+Kavo::Data::DataConnection& Connection(WebProject* web) {
+    if (!web) throw Kavo::ApplicationException("The article belongs to no web project.");
+    return web->Settings.get_Connection();
+}
+
+WebDependencyManager* Dependencies(WebProject* web) { return web ? web->DependencyManager : nullptr; }
+
 } // namespace
 
 WebArticle::WebArticle(WebProject* const web) : WebPageItem(ItemTypeArticle, web) { WebArticle::Reset(); }
+
 WebArticle::WebArticle(WebPage* const page) : WebPageItem(ItemTypeArticle, page) { WebArticle::Reset(); }
+
 WebArticle::WebArticle(const WebArticle& other) = default;
 WebArticle& WebArticle::operator=(const WebArticle& other) = default;
 WebArticle::~WebArticle() = default;
 
-void WebArticle::Store() { NotBuilt(); }
-void WebArticle::Delete() { NotBuilt(); }
-CString WebArticle::Dump(unsigned int indentLevel) const { return WebPageItem::Dump(indentLevel); }
-void WebArticle::Load(Kavo::Data::DataRecordset&) { NotBuilt(); }
-void WebArticle::Reset() {}
-void WebArticle::Validate(int) {}
+void WebArticle::Reset() {
+    WebPageItem::Reset();
+    ArticleStyleName.Empty();
+    ItemTemplateName.Empty();
+    MetaInfo.Empty();
+    Values.clear();
+    Excerpt.Empty();
+    Index.Empty();
+}
+
+void WebArticle::Load(DataRecordset& row) {
+    WebPageItem::Load(row);
+    ArticleStyleName = row.GetText("ArticleStyle");
+    MetaInfo = row.GetText("Meta_Info");
+    ItemTemplateName = row.GetText("ItemTemplate");
+    // Loading merges into the map: start from the row's values alone.
+    Values.clear();
+    LoadValues(row.GetText("Article.FieldValues"));
+    Excerpt = row.GetText("Excerpt");
+    Index = row.GetText("Article.Index");
+}
+
+void WebArticle::ChooseItemTemplate() {
+    if (!ItemTemplateName.IsEmpty()) return;
+    std::vector<CString> names;
+    WebProject* const web = GetWeb();
+    if (web && web->TemplateProjectsManager)
+        web->TemplateProjectsManager->GetIntersectItemTemplatesNames(ArticleStyleName, names);
+    if (names.empty()) RaiseMessage<Kavo::ApplicationException>(IDS_ARTICLE_NO_ITEMTEMPLATE, ArticleStyleName);
+    ItemTemplateName = names.front();
+    for (const CString& name : names) {
+        CString lower = name;
+        if (lower.MakeLower() == "standard") {
+            ItemTemplateName = name;
+            break;
+        }
+    }
+}
+
+void WebArticle::Store() {
+    ChooseItemTemplate();
+    WebDependencyManager* const dependencies = Dependencies(GetWeb());
+    if (dependencies) dependencies->CheckDependencies(this, true, false);
+    UpdateCalculatedFields();
+
+    auto& connection = Connection(GetWeb());
+    // A rolled-back insert gives its number back: an item that keeps it would later
+    // update or delete the row of whichever item gets that number next.
+    const long storedID = ID;
+    try {
+        Kavo::Data::DataTransactionGuard transaction = connection.BeginTransaction();
+        WebPageItem::Store();
+        DataRecordset row;
+        if (IsEmpty()) {
+            row.OpenForUpdate(connection, "Article");
+            row.AddNew();
+        } else {
+            row.OpenForUpdate(connection, Sql::Format("SELECT * FROM Article WHERE Article.ID=%d", ID));
+            if (row.Eof()) row.AddNew();
+        }
+        row["ID"] = ID;
+        row["ArticleStyle"] = ArticleStyleName;
+        row["ItemTemplate"] = ItemTemplateName;
+        row["FieldValues"] = StoreValues();
+        row["Meta_Info"] = MetaInfo;
+        row["Excerpt"] = Excerpt;
+        row["Index"] = Index;
+        row.Update();
+        if (dependencies) dependencies->CheckDependencies(this, false, false);
+        transaction.Commit();
+    } catch (...) {
+        ID = storedID;
+        throw;
+    }
+}
+
+void WebArticle::Delete() {
+    WebDependencyManager* const dependencies = Dependencies(GetWeb());
+    if (dependencies) dependencies->CheckDependencies(this, true, true);
+    if (IsEmpty()) return;
+    Kavo::Data::DataTransactionGuard transaction = Connection(GetWeb()).BeginTransaction();
+    WebPageItem::Delete();
+    Connection(GetWeb()).Execute(Sql::Format("DELETE FROM Article WHERE ID=%d", ID));
+    transaction.Commit();
+}
+
+void WebArticle::StorePosition() {
+    if (IsEmpty()) {
+        Store();
+        return;
+    }
+    WebDependencyManager* const dependencies = Dependencies(GetWeb());
+    if (dependencies) dependencies->CheckDependenciesPosition(this, true, false);
+    WebPageItem::StorePosition();
+    if (dependencies) dependencies->CheckDependenciesPosition(this, false, false);
+}
+
+void WebArticle::UpdateCalculatedFields() {
+    // Excerpt and Index are the display texts of the style's fields; a style without
+    // field definitions gives none. Styles with definitions keep the texts as they are
+    // until the definitions can format values.
+    const boost::shared_ptr<WebArticleStyle> style = GetStyle();
+    if (style->GetFieldCount() > 0) return;
+    Excerpt.Empty();
+    Index.Empty();
+}
+
+void WebArticle::Validate(int part) {
+    WebPageItem::Validate(part);
+    ValidateItem(part, IDS_ARTICLE_VALIDITY_ORDER, IDS_ARTICLE_OBJECTID_IN_USE, IDS_ARTICLE_OBJECTID_INVALID);
+}
+
 boost::shared_ptr<WebPageItem> WebArticle::Clone() const { return boost::shared_ptr<WebPageItem>(new WebArticle(*this)); }
-void WebArticle::CopyAndStoreDeepFrom(const WebPageItem* const, const WebPage* const) { NotBuilt(); }
-void WebArticle::StorePosition() { NotBuilt(); }
-void WebArticle::UpdateCalculatedFields() {}
-CString WebArticle::CalcExcerpt() const { return WebPageItem::CalcExcerpt(); }
-boost::shared_ptr<WebArticleStyle> WebArticle::GetStyle() const { NotBuilt(); }
-CString WebArticle::GetRawFieldValuesXml() const { NotBuilt(); }
-void WebArticle::LoadValues(const CString&) { NotBuilt(); }
-CString WebArticle::StoreValues() const { NotBuilt(); }
-void WebArticle::ChooseItemTemplate() {}
+
+void WebArticle::CopyAndStoreDeepFrom(const WebPageItem* const source, const WebPage* const page) {
+    const auto* const article = dynamic_cast<const WebArticle*>(source);
+    if (!article) throw Kavo::ApplicationException("Only an article can be copied into an article.");
+    WebProject* const ownWeb = m_web;
+    WebArticle::operator=(*article);
+    m_web = ownWeb;
+    WebPageItem::CopyAndStoreDeepFrom(source, page);
+}
+
+CString WebArticle::CalcExcerpt() const {
+    CString excerpt = WebPageItem::CalcExcerpt();
+    excerpt += Index;
+    excerpt += " ";
+    for (const auto& [name, value] : Values) {
+        excerpt += Kavo::Convert::ToString(value);
+        excerpt += " ";
+    }
+    return excerpt;
+}
+
+boost::shared_ptr<WebArticleStyle> WebArticle::GetStyle() const {
+    WebProject* const web = GetWeb();
+    if (web && web->PageItemManager) return web->PageItemManager->GetArticleStyleByName(ArticleStyleName);
+    boost::shared_ptr<WebArticleStyle> style(new WebArticleStyle(GetWeb()));
+    DataRecordset row =
+        Connection(GetWeb()).Execute(Sql::Format("SELECT * FROM ArticleStyle WHERE Name='%s'", ArticleStyleName));
+    if (!row.Eof()) style->Load(row);
+    return style;
+}
+
+CString WebArticle::GetRawFieldValuesXml() const {
+    if (IsEmpty()) return CString();
+    DataRecordset row = Connection(GetWeb()).Execute(Sql::Format("SELECT [FieldValues] FROM [Article] WHERE [ID]=%d", ID));
+    return row.Eof() ? CString() : row.GetText("FieldValues");
+}
+
+void WebArticle::LoadValues(const CString& xml) {
+    if (xml.IsEmpty()) return;
+    const IXMLDOMDocumentPtr document = Kavo::Xml::XmlHelper::LoadDomDocumentFromString(xml);
+    for (const IXMLDOMNodePtr& field : document.SelectNodes("/fields/field"))
+        Values[field.GetAttributeText("name")] = _variant_t(field.GetText());
+}
+
+CString WebArticle::StoreValues() const {
+    IXMLDOMDocumentPtr document = Kavo::Xml::XmlHelper::GetDomDocument();
+    CString declaration;
+    declaration.Format(" version='1.0' encoding='%s'", Kavo::Xml::XmlHelper::GetEncoding());
+    document.AppendChild(document.CreateProcessingInstruction("xml", declaration));
+    IXMLDOMElementPtr root = document.AppendChild(document.CreateElement("fields"));
+    for (const auto& [name, value] : Values) {
+        IXMLDOMElementPtr field = root.AppendChild(document.CreateElement("field"));
+        field.SetAttribute("name", name);
+        const CString text = Kavo::Convert::ToString(value);
+        field.AppendChild(name.IsEmpty() ? document.CreateTextNode(text) : document.CreateCDATASection(text));
+    }
+    return Kavo::Xml::XmlHelper::InsertEncoding(document.GetXml());
+}
+
+CString WebArticle::Dump(unsigned int indentLevel) const {
+    Kavo::Text::StringBuilder text(indentLevel);
+    text.AppendVerbatim(WebPageItem::Dump(indentLevel));
+    text << "ArticleStyleName = " << ArticleStyleName << "\n";
+    text << "ItemTemplateName = " << ItemTemplateName << "\n";
+    text << "MetaInfo = " << MetaInfo << "\n";
+    text << "Values.size = " << static_cast<long>(Values.size()) << "\n";
+    return std::move(text).ToString();
+}
 
 } // namespace Common::Webbing

@@ -45,6 +45,7 @@ public:
     // Group 1 (or -1): validity period order (6274), object id taken (6275), object id
     // invalid (6298).
     void Validate(int part) override;
+    using WebPageItem::Validate;
     boost::shared_ptr<WebPageItem> Clone() const override;
     // source must be an article (Kavo::ApplicationException otherwise).
     void CopyAndStoreDeepFrom(const WebPageItem* const source, const WebPage* const page) override;

@@ -1,34 +1,213 @@
 #include "Web/WebDatabase.h"
 
+#include "Kavo/Data/DataConnection.h"
+#include "Kavo/Data/DataRecordset.h"
+#include "Kavo/Data/SqlQuote.h"
 #include "Kavo/Exception.h"
+#include "Kavo/Text/StringBuilder.h"
+#include "Kavo/Xml/XmlHelper.h"
+#include "Resources/ResourceIds.h"
 #include "Web/WebDatabaseStyle.h"
+#include "Web/WebDependencyManager.h"
+#include "Web/WebProject.h"
+
+#include <map>
+#include <vector>
 
 namespace Common::Webbing {
 namespace {
-[[noreturn]] void NotBuilt() { throw Kavo::ApplicationException("Databases are not built yet."); }
+
+using Kavo::Data::DataRecordset;
+using namespace KtCommonWebTemplate::Resources;
+namespace Sql = Kavo::Data::Sql;
+
+Kavo::Data::DataConnection& Connection(WebProject* web) {
+    if (!web) throw Kavo::ApplicationException("The database belongs to no web project.");
+    return web->Settings.get_Connection();
+}
+
+WebDependencyManager* Dependencies(WebProject* web) { return web ? web->DependencyManager : nullptr; }
+
+// The rows of a table document in document order, each as its columns in name order.
+std::vector<std::map<CString, CString>> ReadRows(const CString& xml) {
+    std::vector<std::map<CString, CString>> rows;
+    if (xml.IsEmpty()) return rows;
+    const IXMLDOMDocumentPtr document = Kavo::Xml::XmlHelper::LoadDomDocumentFromString(xml);
+    for (const IXMLDOMNodePtr& rowNode : document.SelectNodes("/table/row")) {
+        auto& columns = rows.emplace_back();
+        for (const IXMLDOMNodePtr& column : rowNode.SelectNodes("column"))
+            columns[column.GetAttributeText("name")] = column.GetText();
+    }
+    return rows;
+}
+
 } // namespace
 
 WebDatabase::WebDatabase(WebProject* const web) : WebPageItem(ItemTypeDatabase, web) { WebDatabase::Reset(); }
+
 WebDatabase::WebDatabase(WebPage* const page) : WebPageItem(ItemTypeDatabase, page) { WebDatabase::Reset(); }
+
 WebDatabase::WebDatabase(const WebDatabase& other) = default;
 WebDatabase& WebDatabase::operator=(const WebDatabase& other) = default;
 WebDatabase::~WebDatabase() = default;
 
-void WebDatabase::Store() { NotBuilt(); }
-void WebDatabase::Delete() { NotBuilt(); }
-CString WebDatabase::Dump(unsigned int indentLevel) const { return WebPageItem::Dump(indentLevel); }
-void WebDatabase::Load(Kavo::Data::DataRecordset&) { NotBuilt(); }
-void WebDatabase::Reset() {}
-void WebDatabase::Validate(int) {}
-boost::shared_ptr<WebPageItem> WebDatabase::Clone() const { return boost::shared_ptr<WebPageItem>(new WebDatabase(*this)); }
-void WebDatabase::CopyAndStoreDeepFrom(const WebPageItem* const, const WebPage* const) { NotBuilt(); }
-void WebDatabase::StorePosition() { NotBuilt(); }
-void WebDatabase::UpdateCalculatedFields() {}
-CString WebDatabase::CalcExcerpt() const { return WebPageItem::CalcExcerpt(); }
-boost::shared_ptr<WebDatabaseStyle> WebDatabase::GetStyle() { NotBuilt(); }
-boost::shared_ptr<WebDatabaseStyle> WebDatabase::SelfLoadStyle() { NotBuilt(); }
-CString WebDatabase::GetRawFieldValuesXml() const { NotBuilt(); }
+void WebDatabase::Reset() {
+    WebPageItem::Reset();
+    DatabaseStyleName.Empty();
+    Index.Empty();
+    Style.reset();
+    m_fieldValues.Empty();
+}
+
+void WebDatabase::Load(DataRecordset& row) {
+    WebPageItem::Load(row);
+    DatabaseStyleName = row.GetText("DatabaseStyle");
+    Index = row.GetText("Database.Index");
+    LoadValues(row.GetText("Database.FieldValues"));
+}
+
+void WebDatabase::Store() {
+    WebDependencyManager* const dependencies = Dependencies(GetWeb());
+    if (dependencies) dependencies->CheckDependencies(this, true, false);
+    UpdateCalculatedFields();
+
+    auto& connection = Connection(GetWeb());
+    // A rolled-back insert gives its number back: an item that keeps it would later
+    // update or delete the row of whichever item gets that number next.
+    const long storedID = ID;
+    try {
+        Kavo::Data::DataTransactionGuard transaction = connection.BeginTransaction();
+        WebPageItem::Store();
+        DataRecordset row;
+        if (IsEmpty()) {
+            row.OpenForUpdate(connection, "[Database]");
+            row.AddNew();
+        } else {
+            row.OpenForUpdate(connection, Sql::Format("SELECT * FROM [Database] WHERE [ID]=%d", ID));
+            if (row.Eof()) row.AddNew();
+        }
+        row["ID"] = ID;
+        row["DatabaseStyle"] = DatabaseStyleName;
+        row["FieldValues"] = StoreValues();
+        row["Index"] = Index;
+        row.Update();
+        if (dependencies) dependencies->CheckDependencies(this, false, false);
+        transaction.Commit();
+    } catch (...) {
+        ID = storedID;
+        throw;
+    }
+}
+
+void WebDatabase::Delete() {
+    WebDependencyManager* const dependencies = Dependencies(GetWeb());
+    if (dependencies) dependencies->CheckDependencies(this, true, true);
+    if (IsEmpty()) return;
+    Kavo::Data::DataTransactionGuard transaction = Connection(GetWeb()).BeginTransaction();
+    WebPageItem::Delete();
+    Connection(GetWeb()).Execute(Sql::Format("DELETE FROM [Database] WHERE [ID]=%d", ID));
+    transaction.Commit();
+}
+
+void WebDatabase::StorePosition() {
+    if (IsEmpty()) {
+        Store();
+        return;
+    }
+    WebDependencyManager* const dependencies = Dependencies(GetWeb());
+    if (dependencies) dependencies->CheckDependenciesPosition(this, true, false);
+    WebPageItem::StorePosition();
+    if (dependencies) dependencies->CheckDependenciesPosition(this, false, false);
+}
+
+void WebDatabase::UpdateCalculatedFields() {
+    Index.Empty();
+    bool first = true;
+    for (const auto& columns : ReadRows(m_fieldValues)) {
+        for (const auto& [name, value] : columns) {
+            if (first) Index += name + " ";
+            Index += value + " ";
+        }
+        first = false;
+    }
+}
+
+void WebDatabase::Validate(int part) {
+    WebPageItem::Validate(part);
+    ValidateItem(part, IDS_DATABASE_VALIDITY_ORDER, IDS_DATABASE_OBJECTID_IN_USE, IDS_DATABASE_OBJECTID_INVALID);
+}
+
+boost::shared_ptr<WebPageItem> WebDatabase::Clone() const {
+    return boost::shared_ptr<WebPageItem>(new WebDatabase(*this));
+}
+
+void WebDatabase::CopyAndStoreDeepFrom(const WebPageItem* const source, const WebPage* const page) {
+    const auto* const database = dynamic_cast<const WebDatabase*>(source);
+    if (!database) throw Kavo::ApplicationException("Only a database can be copied into a database.");
+    WebProject* const ownWeb = m_web;
+    WebDatabase::operator=(*database);
+    m_web = ownWeb;
+    // A style cached from another project would answer for the wrong project.
+    Style.reset();
+    m_styleCache.reset();
+    m_styleCacheName.Empty();
+    WebPageItem::CopyAndStoreDeepFrom(source, page);
+}
+
+CString WebDatabase::CalcExcerpt() const {
+    CString excerpt = WebPageItem::CalcExcerpt();
+    excerpt += Index;
+    excerpt += " ";
+    for (const auto& columns : ReadRows(m_fieldValues))
+        for (const auto& [name, value] : columns) excerpt += value + " ";
+    return excerpt;
+}
+
+boost::shared_ptr<WebDatabaseStyle> WebDatabase::GetStyle() {
+    if (m_styleCache && m_styleCacheName == DatabaseStyleName) return m_styleCache;
+    boost::shared_ptr<WebDatabaseStyle> style(new WebDatabaseStyle(GetWeb()));
+    DataRecordset row =
+        Connection(GetWeb()).Execute(Sql::Format("SELECT * FROM DatabaseStyle WHERE [Name]='%s'", DatabaseStyleName));
+    if (!row.Eof()) {
+        style->Load(row);
+        m_styleCache = style;
+        m_styleCacheName = DatabaseStyleName;
+    }
+    return style;
+}
+
+boost::shared_ptr<WebDatabaseStyle> WebDatabase::SelfLoadStyle() {
+    Style = GetStyle();
+    return Style;
+}
+
+CString WebDatabase::GetRawFieldValuesXml() const {
+    if (IsEmpty()) return CString();
+    DataRecordset row =
+        Connection(GetWeb()).Execute(Sql::Format("SELECT [FieldValues] FROM [Database] WHERE [ID]=%d", ID));
+    return row.Eof() ? CString() : row.GetText("FieldValues");
+}
+
 void WebDatabase::LoadValues(const CString& xml) { m_fieldValues = xml; }
-CString WebDatabase::StoreValues() const { return m_fieldValues; }
+
+CString WebDatabase::StoreValues() const {
+    if (!m_fieldValues.IsEmpty()) return m_fieldValues;
+    IXMLDOMDocumentPtr document = Kavo::Xml::XmlHelper::GetDomDocument();
+    CString declaration;
+    declaration.Format(" version='1.0' encoding='%s'", Kavo::Xml::XmlHelper::GetEncoding());
+    document.AppendChild(document.CreateProcessingInstruction("xml", declaration));
+    document.AppendChild(document.CreateElement("table"));
+    return Kavo::Xml::XmlHelper::InsertEncoding(document.GetXml());
+}
+
+CString WebDatabase::Dump(unsigned int indentLevel) const {
+    Kavo::Text::StringBuilder text(indentLevel);
+    text.AppendVerbatim(WebPageItem::Dump(indentLevel));
+    text << "GridTemplateName = " << DatabaseStyleName << "\n";
+    text << "DatabaseStyleName = " << DatabaseStyleName << "\n";
+    // Rows are kept as the table document; none are held parsed.
+    text << "Items_.size (cached) = " << 0 << "\n";
+    return std::move(text).ToString();
+}
 
 } // namespace Common::Webbing

@@ -38,6 +38,7 @@ public:
     // Group 1 (or -1): validity period order (6279), object id taken (6280), object id
     // invalid (6299).
     void Validate(int part) override;
+    using WebPageItem::Validate;
     boost::shared_ptr<WebPageItem> Clone() const override;
     // source must be a database (Kavo::ApplicationException otherwise).
     void CopyAndStoreDeepFrom(const WebPageItem* const source, const WebPage* const page) override;

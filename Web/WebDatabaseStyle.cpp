@@ -1,6 +1,12 @@
 #include "Web/WebDatabaseStyle.h"
 
+#include "Kavo/Data/DataConnection.h"
+#include "Kavo/Data/DataRecordset.h"
+#include "Kavo/Data/SqlQuote.h"
 #include "Kavo/Exception.h"
+#include "Kavo/Text/StringBuilder.h"
+#include "Web/WebDependencyManager.h"
+#include "Web/WebProject.h"
 
 namespace Common::Webbing {
 
@@ -9,14 +15,48 @@ WebDatabaseStyle::WebDatabaseStyle(const WebDatabaseStyle& other) = default;
 WebDatabaseStyle& WebDatabaseStyle::operator=(const WebDatabaseStyle& other) = default;
 WebDatabaseStyle::~WebDatabaseStyle() = default;
 
-void WebDatabaseStyle::Store() { Store(Name); }
-CString WebDatabaseStyle::Dump(unsigned int indentLevel) const { return WebStyleBase::Dump(indentLevel); }
-void WebDatabaseStyle::Load(Kavo::Data::DataRecordset& row) { WebStyleBase::Load(row); }
 void WebDatabaseStyle::Reset() {
     WebStyleBase::Reset();
     SortBy.Empty();
     SortDescending = false;
 }
-void WebDatabaseStyle::Store(const CString&) { throw Kavo::ApplicationException("Database styles are not built yet."); }
+
+void WebDatabaseStyle::Load(Kavo::Data::DataRecordset& row) {
+    WebStyleBase::Load(row);
+    SortBy = row.GetText("SortBy");
+    SortDescending = row.GetBool("SortDescending");
+}
+
+void WebDatabaseStyle::Store() { Store(Name); }
+
+void WebDatabaseStyle::Store(const CString& newName) {
+    WebProject* const web = GetWeb();
+    if (!web) throw Kavo::ApplicationException("The database style belongs to no web project.");
+    if (web->DependencyManager) web->DependencyManager->CheckDependencies(this, true, false);
+    auto& connection = web->Settings.get_Connection();
+    Kavo::Data::DataRecordset row;
+    if (!IsEmpty()) {
+        row.OpenForUpdate(connection, Kavo::Data::Sql::Format("SELECT * FROM DatabaseStyle WHERE [Name]='%s'", Name));
+        if (row.Eof()) row.AddNew();
+    } else {
+        row.OpenForUpdate(connection, "DatabaseStyle");
+        row.AddNew();
+    }
+    Name = newName;
+    WebStyleBase::Store(row);
+    row["SortBy"] = SortBy;
+    row["SortDescending"] = SortDescending;
+    row.Update();
+    MarkWebAsModified();
+}
+
+CString WebDatabaseStyle::Dump(unsigned int indentLevel) const {
+    Kavo::Text::StringBuilder text(indentLevel);
+    text.AppendVerbatim(WebStyleBase::Dump(indentLevel));
+    text << "GridTemplateName = " << Name << "\n";
+    text << "SortBy = " << SortBy << "\n";
+    text << "SortDescending = " << (SortDescending ? 1 : 0) << "\n";
+    return std::move(text).ToString();
+}
 
 } // namespace Common::Webbing

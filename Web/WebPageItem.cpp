@@ -1,44 +1,300 @@
 #include "Web/WebPageItem.h"
 
+#include "Common/MessageRaising.h"
+#include "Kavo/Convert.h"
+#include "Kavo/Core/StringHelper.h"
+#include "Kavo/Core/ValidationException.h"
+#include "Kavo/Data/DataConnection.h"
+#include "Kavo/Data/DataRecordset.h"
+#include "Kavo/Data/SqlQuote.h"
 #include "Kavo/Exception.h"
+#include "Kavo/Security/Cryptography/Simple.h"
+#include "Kavo/Text/StringBuilder.h"
+#include "Kavo/Xml/XmlHelper.h"
 #include "Web/WebPage.h"
+#include "Web/WebPageItemManager.h"
+#include "Web/WebPageManager.h"
+#include "Web/WebProject.h"
 
 namespace Common::Webbing {
 namespace {
-[[noreturn]] void NotBuilt() { throw Kavo::ApplicationException("Page items are not built yet."); }
+
+using Kavo::Data::DataRecordset;
+namespace Sql = Kavo::Data::Sql;
+
+constexpr int kObjectIDSuffixes = 10;
+constexpr auto kBackpackType = WebProject::BackpackInfoTypePageItem;
+
+WebProject& Web(WebProject* web) {
+    if (!web) throw Kavo::ApplicationException("The page item belongs to no web project.");
+    return *web;
+}
+
+Kavo::Data::DataConnection& Connection(WebProject* web) { return Web(web).Settings.get_Connection(); }
+
+CString CurrentUserName(WebProject* web) { return web ? web->Settings.get_UserName() : CString(); }
+
+void AppendValues(IXMLDOMDocumentPtr& document, IXMLDOMElementPtr& parent, const WebPageItem::ValueMap& values) {
+    for (const auto& [name, value] : values) {
+        IXMLDOMElementPtr element = document.CreateElement("value");
+        element.SetAttribute("name", name);
+        element.PutText(value);
+        parent.AppendChild(element);
+    }
+}
+
+void ReadValues(const IXMLDOMDocumentPtr& document, const char* path, WebPageItem::ValueMap& values) {
+    for (const IXMLDOMNodePtr& node : document.SelectNodes(path)) values[node.GetAttributeText("name")] = node.GetText();
+}
+
 } // namespace
 
 WebPageItem::WebPageItem(ItemTypeEnum type, WebProject* const web) : WebEntityBase(web), m_itemType(type) {
     AutoImport = false;
     WebPageItem::Reset();
 }
-WebPageItem::WebPageItem(ItemTypeEnum type, WebPage* const page)
-    : WebPageItem(type, page ? page->GetWeb() : nullptr) {}
+
+WebPageItem::WebPageItem(ItemTypeEnum type, WebPage* const page) : WebPageItem(type, page ? page->GetWeb() : nullptr) {}
+
 WebPageItem::WebPageItem(const WebPageItem& other) = default;
 WebPageItem& WebPageItem::operator=(const WebPageItem& other) = default;
 WebPageItem::~WebPageItem() = default;
 
-void WebPageItem::Store() { NotBuilt(); }
-void WebPageItem::Delete() { NotBuilt(); }
-CString WebPageItem::Dump(unsigned int indentLevel) const { return WebEntityBase::Dump(indentLevel); }
-void WebPageItem::Load(Kavo::Data::DataRecordset&) { NotBuilt(); }
-void WebPageItem::Store(Kavo::Data::DataRecordset&) { NotBuilt(); }
 void WebPageItem::Reset() {
-    ID = PageID = WorkflowState = Position = 0;
+    ID = 0;
+    PageID = 0;
+    Area.Empty();
+    WorkflowState = WebPage::WorkflowStateInitial;
+    Position = 0;
+    Name.Empty();
+    ObjectID.Empty();
+    DateCreated = COleDateTime::GetCurrentTime();
+    DateChanged = DateCreated;
+    Creator = CurrentUserName(GetWeb());
+    LastEditor.Empty();
+    CurrentEditor = Creator;
     Active = true;
-    DontCache = AlwaysBuild = false;
+    DontCache = false;
+    AlwaysBuild = false;
+    ActiveBegin = COleDateTime::Null();
+    ActiveEnd = COleDateTime::Null();
+    BackpackInfos.clear();
 }
+
+void WebPageItem::Load(DataRecordset& row) {
+    ID = row.GetLong("PageItem.ID");
+    PageID = row.GetLong("PageID");
+    Area = row.GetText("Area");
+    WorkflowState = row.GetLong("WorkflowState");
+    Position = row.GetLong("Position");
+    Name = row.GetText("Name");
+    ObjectID = row.GetText("ObjectID");
+    DateCreated = row.GetDate("DateCreated");
+    DateChanged = row.GetDate("DateChanged");
+    Creator = row.GetText("Creator");
+    LastEditor = row.GetText("LastEditor");
+    CurrentEditor = row.GetText("CurrentEditor");
+    Active = row.GetBool("Active");
+    DontCache = row.GetBool("DontCache");
+    AlwaysBuild = row.GetBool("AlwaysBuild");
+    ActiveBegin = row.GetDate("ActiveBegin");
+    ActiveEnd = row.GetDate("ActiveEnd");
+    AutoImport = row.GetBool("AutoImport");
+    LoadImportExportValues(row.GetText("ImportExportValues"));
+    BackpackInfos = Web(GetWeb()).ReadBackpackInfos(ID, kBackpackType);
+}
+
+void WebPageItem::Store() {
+    DataRecordset row;
+    auto& connection = Connection(GetWeb());
+    if (IsEmpty()) {
+        row.OpenForUpdate(connection, "PageItem");
+        row.AddNew();
+    } else {
+        row.OpenForUpdate(connection, Sql::Format("SELECT * FROM PageItem WHERE PageItem.ID=%d", ID));
+        if (row.Eof()) row.AddNew();
+    }
+    Store(row);
+}
+
+void WebPageItem::Store(DataRecordset& row) {
+    ObjectID.Trim();
+    const long definedSize = row.GetFieldDefinedSize("ObjectID");
+    // The database refuses an id longer than its column.
+    if (ObjectID.IsEmpty() || (definedSize > 0 && ObjectID.GetLength() > definedSize))
+        ObjectID = Kavo::Security::Cryptography::Simple::GetGuidString();
+
+    row["PageID"] = PageID;
+    row["Area"] = Area;
+    row["WorkflowState"] = WorkflowState;
+    row["Position"] = Position;
+    row["Name"] = Name;
+    row["ObjectID"] = ObjectID;
+    row["DateCreated"] = DateCreated;
+    DateChanged = COleDateTime::GetCurrentTime();
+    row["DateChanged"] = DateChanged;
+    row["Creator"] = Creator;
+    LastEditor = CurrentUserName(GetWeb());
+    row["LastEditor"] = LastEditor;
+    row["CurrentEditor"] = CurrentEditor;
+    row["Active"] = Active;
+    row["DontCache"] = DontCache;
+    row["AlwaysBuild"] = AlwaysBuild;
+    if (!ActiveBegin.IsValid()) ActiveBegin = COleDateTime::Null();
+    if (!ActiveEnd.IsValid()) ActiveEnd = COleDateTime::Null();
+    row["ActiveBegin"] = ActiveBegin;
+    row["ActiveEnd"] = ActiveEnd;
+    row["AutoImport"] = AutoImport;
+    row["ImportExportValues"] = StoreImportExportValues();
+    row.Update();
+    ID = row.GetLong("ID");
+
+    Web(GetWeb()).StoreBackpackInfos(ID, kBackpackType, BackpackInfos);
+    MarkWebAsModified();
+}
+
+void WebPageItem::StorePosition() {
+    if (IsEmpty()) {
+        Store();
+        return;
+    }
+    DataRecordset row;
+    row.OpenForUpdate(Connection(GetWeb()), Sql::Format("SELECT * FROM PageItem WHERE PageItem.ID=%d", ID));
+    if (row.Eof()) row.AddNew();
+    row["Position"] = Position;
+    row.Update();
+    MarkWebAsModified();
+}
+
+void WebPageItem::Delete() {
+    if (IsEmpty()) return;
+    Connection(GetWeb()).Execute(Sql::Format("DELETE FROM PageItem WHERE ID=%d", ID));
+    Web(GetWeb()).DeleteBackpackInfos(ID, kBackpackType);
+}
+
 void WebPageItem::Validate(int) {}
+
 void WebPageItem::Validate() { Validate(-1); }
-void WebPageItem::CopyAndStoreDeepFrom(const WebPageItem* const, const WebPage* const) { NotBuilt(); }
-void WebPageItem::StorePosition() { NotBuilt(); }
+
+void WebPageItem::ValidateItem(int part, unsigned int orderMessage, unsigned int inUseMessage,
+                               unsigned int invalidMessage) const {
+    if (part != 1 && part != -1) return;
+    if (ActiveBegin.IsValid() && ActiveEnd.IsValid() && ActiveBegin.GetOleDate() > ActiveEnd.GetOleDate())
+        RaiseMessage<ValidationException>(orderMessage);
+    if (IsObjectIDInUse(GetWeb(), ObjectID, ID)) RaiseMessage<ValidationException>(inUseMessage);
+    if (!ObjectID.IsEmpty() && !::StringHelper::IsValidObjectID(ObjectID))
+        RaiseMessage<ValidationException>(invalidMessage);
+}
+
 void WebPageItem::UpdateCalculatedFields() {}
+
 CString WebPageItem::CalcExcerpt() const { return Name + " "; }
-boost::shared_ptr<WebPage> WebPageItem::GetPage() const { NotBuilt(); }
-CString WebPageItem::GenerateObjectID(WebProject* const, const CString&, long) { NotBuilt(); }
-bool WebPageItem::IsObjectIDInUse(WebProject* const, const CString&, long) { NotBuilt(); }
-CString WebPageItem::StoreImportExportValues() const { NotBuilt(); }
-void WebPageItem::LoadImportExportValues(const CString&) { NotBuilt(); }
-void WebPageItem::ValidateItem(int, unsigned int, unsigned int, unsigned int) const {}
+
+boost::shared_ptr<WebPage> WebPageItem::GetPage() const {
+    WebProject& web = Web(GetWeb());
+    boost::shared_ptr<WebPage> page;
+    if (web.PageManager) page = web.PageManager->GetPageByID(PageID);
+    if (!page) page.reset(new WebPage(GetWeb()));
+    return page;
+}
+
+void WebPageItem::CopyAndStoreDeepFrom(const WebPageItem* const source, const WebPage* const page) {
+    if (!source) throw Kavo::ApplicationException("No page item to copy.");
+    WebProject* const ownWeb = m_web;
+    WebProject* const sourceWeb = source->GetWeb();
+    const long sourceID = source->ID;
+    const long sourcePageID = source->PageID;
+    WebPageItem::operator=(*source);
+    // The copy stays in its own project, even when the source comes from another one.
+    m_web = ownWeb;
+    PageID = page ? page->ID : sourcePageID;
+    ID = 0;
+    ObjectID = GetWeb() && GetWeb()->PageItemManager ? GetWeb()->PageItemManager->GeneratePageItemObjectID(Name, -1)
+                                                      : GenerateObjectID(GetWeb(), Name, -1);
+    DateCreated = COleDateTime::GetCurrentTime();
+    Creator = CurrentUserName(GetWeb());
+
+    WebProject& web = Web(GetWeb());
+    try {
+        Kavo::Data::DataTransactionGuard transaction = web.Settings.get_Connection().BeginTransaction();
+        Store();
+        if (sourceID > 0) {
+            if (sourceWeb == ownWeb || !sourceWeb) {
+                web.CopyBackpackInfos(kBackpackType, ID, sourceID);
+            } else {
+                WebProject::BackpackInfoMap pairs = sourceWeb->ReadBackpackInfos(sourceID, kBackpackType);
+                web.StoreBackpackInfos(ID, kBackpackType, pairs);
+            }
+        }
+        transaction.Commit();
+    } catch (...) {
+        ID = 0; // nothing of the copy was kept
+        throw;
+    }
+}
+
+CString WebPageItem::GenerateObjectID(WebProject* const web, const CString& name, long ownID) {
+    const CString base = ::StringHelper::MakeValidObjectID(name);
+    for (int number = 1; number <= kObjectIDSuffixes; ++number) {
+        CString candidate;
+        candidate.Format("%s_%02d", base, number);
+        if (!IsObjectIDInUse(web, candidate, ownID)) return candidate;
+    }
+    return Kavo::Security::Cryptography::Simple::GetGuidString();
+}
+
+bool WebPageItem::IsObjectIDInUse(WebProject* const web, const CString& objectID, long ownID) {
+    DataRecordset count = Connection(web).Execute(
+        Sql::Format("SELECT COUNT(*) FROM [PageItem] WHERE [ObjectID]='%s' AND [ID]<>%d", objectID, ownID));
+    return !count.Eof() && Kavo::Convert::ToLong(count[0]) > 0;
+}
+
+CString WebPageItem::StoreImportExportValues() const {
+    IXMLDOMDocumentPtr document = Kavo::Xml::XmlHelper::GetDomDocument();
+    CString declaration;
+    declaration.Format(" version='1.0' encoding='%s'", Kavo::Xml::XmlHelper::GetEncoding());
+    document.AppendChild(document.CreateProcessingInstruction("xml", declaration));
+    IXMLDOMElementPtr settings = document.AppendChild(document.CreateElement("settings"));
+    IXMLDOMElementPtr importElement = settings.AppendChild(document.CreateElement("import"));
+    AppendValues(document, importElement, ImportValues);
+    IXMLDOMElementPtr exportElement = settings.AppendChild(document.CreateElement("export"));
+    AppendValues(document, exportElement, ExportValues);
+    return Kavo::Xml::XmlHelper::InsertEncoding(document.GetXml());
+}
+
+void WebPageItem::LoadImportExportValues(const CString& xml) {
+    ImportValues.clear();
+    ExportValues.clear();
+    if (xml.IsEmpty()) return;
+    const IXMLDOMDocumentPtr document = Kavo::Xml::XmlHelper::LoadDomDocumentFromString(xml);
+    ReadValues(document, "/settings/import/value", ImportValues);
+    ReadValues(document, "/settings/export/value", ExportValues);
+}
+
+CString WebPageItem::Dump(unsigned int indentLevel) const {
+    Kavo::Text::StringBuilder text(indentLevel);
+    text.AppendVerbatim(WebEntityBase::Dump(indentLevel));
+    const auto flag = [](bool value) { return value ? 1 : 0; };
+    text << "Type = " << static_cast<int>(m_itemType) << "\n";
+    text << "ID = " << ID << "\n";
+    text << "PageID = " << PageID << "\n";
+    text << "AreaName = " << Area << "\n";
+    text << "ItemWorkflowState = " << WorkflowState << "\n";
+    text << "Position = " << Position << "\n";
+    text << "Name = " << Name << "\n";
+    text << "ObjectID = " << ObjectID << "\n";
+    text << "CreateDate = " << DateCreated.GetOleDate() << "\n";
+    text << "ModifyDate = " << DateChanged.GetOleDate() << "\n";
+    text << "CreatorName = " << Creator << "\n";
+    text << "LastEditorName = " << LastEditor << "\n";
+    text << "CurrentEditorName = " << CurrentEditor << "\n";
+    text << "IsActive = " << flag(Active) << "\n";
+    text << "DontCache = " << flag(DontCache) << "\n";
+    text << "AlwaysBuild = " << flag(AlwaysBuild) << "\n";
+    text << "ActiveBegin = " << ActiveBegin.GetOleDate() << "\n";
+    text << "ActiveEnd = " << ActiveEnd.GetOleDate() << "\n";
+    text << "AutoImport = " << flag(AutoImport) << "\n";
+    return std::move(text).ToString();
+}
 
 } // namespace Common::Webbing

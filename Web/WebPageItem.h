@@ -54,8 +54,9 @@ public:
 
     // A new object of the same class with the same fields.
     virtual boost::shared_ptr<WebPageItem> Clone() const = 0;
-    // Called on a new item: becomes a stored copy of source on page, with a fresh object
-    // id made from the name and the source's backpack pairs.
+    // Called on a new item: becomes a stored copy of source on page (without a page, on
+    // the source's page), with a fresh object id made from the name and the source's
+    // backpack pairs. The copy stays in this item's project; one transaction.
     virtual void CopyAndStoreDeepFrom(const WebPageItem* const source, const WebPage* const page);
     // Writes only Position (an empty item is stored whole).
     virtual void StorePosition();
