@@ -43,16 +43,20 @@ public:
 
     // An existing folder holding "template.mdb" (in any letter case).
     static bool IsValidTemplatePath(const char* path);
-    // Appends the template project folders found in folder, following symbolic links to
-    // folders (each folder scanned once, so links in a circle end).
+    // Appends the template project folders found directly in folder, following symbolic
+    // links to folders and ".lnk" link files (each folder scanned once, so links in a
+    // circle end).
     static void GetOpenableTemplatesPathList(std::vector<CString>& list, const char* folder);
 
     // The registered project of folder; with open, opens and registers it when none is.
-    // Raises TemplateProjectException (6270) when none is and open is false, and the
-    // template project's failure when it cannot be opened (nothing is registered then).
+    // Raises TemplateProjectException (6270) when none is and open is false or folder is
+    // empty, and the template project's failure (TemplateProjectNotFoundException) when
+    // it cannot be opened; nothing is registered then. A project opened while the cache
+    // is switched on gets its cache switched on too.
     TemplateProjectPtr GetTemplateByFolder(const char* folder, bool open) const;
     // Empty when no registered project has that ID.
     TemplateProjectPtr GetTemplateByID(long id) const;
+    // A registered, loaded project has the ID of project.
     bool HasTemplate(const TemplateProjectPtr& project) const;
     // Takes the project out of the list; unknown projects are ignored.
     void RemoveTemplate(const TemplateProjectPtr& project);
