@@ -37,6 +37,8 @@ TEST_F(PageItemTest, NewItemIsInitialAndCarriesTheCurrentUser) {
     ArticlePtr stored = MakeArticle("Teaser");
     EXPECT_EQ(stored->LastEditor, "second");
     EXPECT_EQ(Reload<WebArticle>(stored->ID)->LastEditor, "second");
+    EXPECT_EQ(stored->GetPage()->ID, page->ID);
+    EXPECT_TRUE(article.GetPage()->IsEmpty()) << "no page: an empty one, not null";
 }
 
 TEST_F(PageItemTest, ObjectIdIsTrimmedAndBlankOrOverlongBecomesGuid) {
