@@ -10,6 +10,8 @@
 #include "Resources/ResourceIds.h"
 #include "Template/ItemTemplate.h"
 #include "Template/TemplateProject.h"
+#include "Web/WebArticle.h"
+#include "Web/WebArticleStyle.h"
 #include "Web/WebPage.h"
 #include "Web/WebPageManager.h"
 #include "Web/WebProject.h"
@@ -55,6 +57,16 @@ template <typename T> T* Required(T* templateProject) {
 const Common::Webbing::WebPage& RequiredPage(const Common::Webbing::WebPage* page, const char* operation) {
     if (!page) throw Kavo::ApplicationException("%s: no page given.", operation);
     return *page;
+}
+
+const CString& StyleNameOf(const Common::Webbing::WebArticle* article) {
+    if (!article) throw Kavo::ApplicationException("Item templates: no article given.");
+    return article->ArticleStyleName;
+}
+
+const CString& StyleNameOf(const Common::Webbing::WebArticleStyle* style) {
+    if (!style) throw Kavo::ApplicationException("Item templates: no article style given.");
+    return style->Name;
 }
 
 Common::Webbing::WebProject& WebOf(const Common::Webbing::WebPage& page, const char* operation) {
@@ -333,6 +345,31 @@ void TemplateProjectsManager::GetIntersectItemTemplatesNames(const CString& arti
         GetItemTemplatesNames(articleStyleName, other, project.get());
         KeepCommon(names, other);
     }
+}
+
+void TemplateProjectsManager::GetItemTemplates(Common::Webbing::WebArticle* const article, ItemTemplateList& list,
+                                               TemplateProject* const templateProject) {
+    GetItemTemplates(StyleNameOf(article), list, templateProject);
+}
+
+void TemplateProjectsManager::GetItemTemplates(Common::Webbing::WebArticleStyle* const style, ItemTemplateList& list,
+                                               TemplateProject* const templateProject) {
+    GetItemTemplates(StyleNameOf(style), list, templateProject);
+}
+
+void TemplateProjectsManager::GetItemTemplatesNames(Common::Webbing::WebArticle* const article,
+                                                    std::vector<CString>& names, TemplateProject* const templateProject) {
+    GetItemTemplatesNames(StyleNameOf(article), names, templateProject);
+}
+
+void TemplateProjectsManager::GetItemTemplatesNames(Common::Webbing::WebArticleStyle* const style,
+                                                    std::vector<CString>& names, TemplateProject* const templateProject) {
+    GetItemTemplatesNames(StyleNameOf(style), names, templateProject);
+}
+
+void TemplateProjectsManager::GetIntersectItemTemplatesNames(Common::Webbing::WebArticle* const article,
+                                                             std::vector<CString>& names) {
+    GetIntersectItemTemplatesNames(StyleNameOf(article), names);
 }
 
 // ---- Cache ----

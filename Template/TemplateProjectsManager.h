@@ -13,6 +13,8 @@
 #include <vector>
 
 namespace Common::Webbing {
+class WebArticle;
+class WebArticleStyle;
 class WebPage;
 class WebProject;
 } // namespace Common::Webbing
@@ -89,12 +91,22 @@ public:
     // project's order; letter case does not matter.
     void GetIntersectTemplatesFileNames(std::vector<CString>& names);
 
-    // Item templates of an article style, by name. Each raises 6266 without a template.
+    // Item templates of an article style (given by name, by an article of it, or by the
+    // style itself), in name order. Each raises 6266 without a template.
     void GetItemTemplates(const CString& articleStyleName, ItemTemplateList& list, TemplateProject* const templateProject);
+    void GetItemTemplates(Common::Webbing::WebArticle* const article, ItemTemplateList& list,
+                          TemplateProject* const templateProject);
+    void GetItemTemplates(Common::Webbing::WebArticleStyle* const style, ItemTemplateList& list,
+                          TemplateProject* const templateProject);
     void GetItemTemplatesNames(const CString& articleStyleName, std::vector<CString>& names,
+                               TemplateProject* const templateProject);
+    void GetItemTemplatesNames(Common::Webbing::WebArticle* const article, std::vector<CString>& names,
+                               TemplateProject* const templateProject);
+    void GetItemTemplatesNames(Common::Webbing::WebArticleStyle* const style, std::vector<CString>& names,
                                TemplateProject* const templateProject);
     // The item template names of the style that every registered project has.
     void GetIntersectItemTemplatesNames(const CString& articleStyleName, std::vector<CString>& names);
+    void GetIntersectItemTemplatesNames(Common::Webbing::WebArticle* const article, std::vector<CString>& names);
 
     // Also switches the registered projects' caches.
     void SetCacheActive(bool active) override;

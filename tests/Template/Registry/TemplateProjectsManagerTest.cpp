@@ -7,6 +7,8 @@
 #include "Template/ItemTemplate.h"
 #include "Template/TemplateProject.h"
 #include "Template/TemplateProjectsManager.h"
+#include "Web/WebArticle.h"
+#include "Web/WebArticleStyle.h"
 #include "Web/WebPage.h"
 #include "Web/WebPageManager.h"
 #include "Web/WebProject.h"
@@ -223,6 +225,15 @@ TEST_F(RegistryTest, IntersectionsKeepTheFirstProjectsNamesThatAllHave) {
     EXPECT_EQ(items.front()->ArticleStyleName, "O'News");
     registry.GetIntersectItemTemplatesNames("O'News", names);
     EXPECT_EQ(names, std::vector<CString>{"Standard"});
+    // Articles and styles stand for their style's name.
+    Common::Webbing::WebArticle article(static_cast<WebProject*>(nullptr));
+    article.ArticleStyleName = "O'News";
+    registry.GetIntersectItemTemplatesNames(&article, names);
+    EXPECT_EQ(names, std::vector<CString>{"Standard"});
+    Common::Webbing::WebArticleStyle style(nullptr);
+    style.Name = "Other";
+    registry.GetItemTemplatesNames(&style, names, blue.get());
+    EXPECT_EQ(names, std::vector<CString>{"wide"});
 
     EXPECT_EQ(RaisedId<Kavo::ApplicationException>([&] { registry.GetItemTemplates("O'News", items, nullptr); }), 6266u);
     EXPECT_EQ(RaisedId<Kavo::ApplicationException>([&] { registry.GetItemTemplatesNames("x", names, nullptr); }), 6266u);
