@@ -545,7 +545,7 @@ std::list<CString> WebAssetManager::GetRelativeFileAssetFolders() const {
 
         std::vector<CString> children;
         for (fs::directory_iterator it(fs::path(folder.GetString()), error), end; !error && it != end; it.increment(error))
-            if (it->is_directory(error))
+            if (std::error_code entryError; it->is_directory(entryError))
                 children.push_back(GetFileAssetRelativeFolder(CString(it->path().string())));
         // Depth first in name order; the stack takes them in reverse.
         std::sort(children.begin(), children.end(), [](const CString& a, const CString& b) { return b < a; });
@@ -684,7 +684,8 @@ void WebAssetManager::GetAllDynamicFolderPathes(WebFolderAsset* const asset, std
              it.increment(error)) {
             Gui::Abstractor::ProcessPendingEvents();
             const CString path(it->path().string());
-            if (it->is_directory(error)) {
+            std::error_code entryError; // an unreadable entry must not end the walk
+            if (it->is_directory(entryError)) {
                 if (asset->get_IncludeSubfolders()) self(self, path);
                 continue;
             }
