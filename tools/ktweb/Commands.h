@@ -22,6 +22,12 @@ int RunAddItemTemplate(int argc, char** argv);    // add-item-template TEMPLATE-
 int RunItems(int argc, char** argv);   // items DIR PAGE
 int RunAddItem(int argc, char** argv); // add-item DIR PAGE AREA NAME [--database] [--style STYLE] [--draft]
 
+// Assets and object links.
+int RunAssets(int argc, char** argv);       // assets DIR
+int RunAddTextAsset(int argc, char** argv); // add-text-asset DIR NAME TEXT [CATEGORY]
+int RunSetItemValue(int argc, char** argv); // set-item-value DIR ITEM-OBJECT-ID FIELD VALUE
+int RunLinks(int argc, char** argv);        // links DIR
+
 // One line per template link of the settings.
 void PrintTemplateLinks(const Common::Webbing::WebSettings& settings);
 

@@ -27,6 +27,13 @@ void PrintHelp() {
               "  add-item DIR PAGE AREA NAME [--database] [--style STYLE] [--draft]\n"
               "                        add an article (or database) at the end of an area of a page;\n"
               "                        released unless --draft\n"
+              "  set-item-value DIR ITEM FIELD VALUE\n"
+              "                        set a field value of the article with object id ITEM\n"
+              "  assets DIR            list the assets by type and category: name, object id, category\n"
+              "  add-text-asset DIR NAME TEXT [CATEGORY]\n"
+              "                        add a text asset, in CATEGORY (made when missing)\n"
+              "  links DIR             check every object link (oid://...) in the page items' values;\n"
+              "                        broken ones are marked BROKEN\n"
               "  link-template WEB TEMPLATE [--primary]\n"
               "                        link a template project to a web project (the primary one builds\n"
               "                        into the web's output folder, others into a subfolder of their name)\n"
@@ -78,6 +85,10 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[1], "add-page") == 0) return Ktweb::RunAddPage(argc, argv);
     if (std::strcmp(argv[1], "items") == 0) return Ktweb::RunItems(argc, argv);
     if (std::strcmp(argv[1], "add-item") == 0) return Ktweb::RunAddItem(argc, argv);
+    if (std::strcmp(argv[1], "assets") == 0) return Ktweb::RunAssets(argc, argv);
+    if (std::strcmp(argv[1], "add-text-asset") == 0) return Ktweb::RunAddTextAsset(argc, argv);
+    if (std::strcmp(argv[1], "set-item-value") == 0) return Ktweb::RunSetItemValue(argc, argv);
+    if (std::strcmp(argv[1], "links") == 0) return Ktweb::RunLinks(argc, argv);
     if (std::strcmp(argv[1], "link-template") == 0) return Ktweb::RunLinkTemplate(argc, argv);
     if (std::strcmp(argv[1], "add-item-template") == 0) return Ktweb::RunAddItemTemplate(argc, argv);
     std::fprintf(stderr, "ktweb: unknown command '%s'\n", argv[1]);

@@ -1,0 +1,272 @@
+// ktweb commands on assets and object links: listing assets, adding text assets, setting
+// an article's value, and checking that every "oid://" link in the page items' values
+// resolves.
+#include "Commands.h"
+
+#include "Kavo/Convert.h"
+#include "Kavo/Text/RegularExpressions/RegularExpression.h"
+#include "Template/TemplateProjectsManager.h"
+#include "Web/WebArticle.h"
+#include "Web/WebAsset.h"
+#include "Web/WebAssetCategory.h"
+#include "Web/WebAssetManager.h"
+#include "Web/WebDatabase.h"
+#include "Web/WebFileAsset.h"
+#include "Web/WebFolderAsset.h"
+#include "Web/WebFormAsset.h"
+#include "Web/WebHelper.h"
+#include "Web/WebImageAsset.h"
+#include "Web/WebPage.h"
+#include "Web/WebPageItem.h"
+#include "Web/WebPageItemManager.h"
+#include "Web/WebPageManager.h"
+#include "Web/WebProject.h"
+#include "Web/WebProjectFolder.h"
+#include "Web/WebTextAsset.h"
+
+#include <cstdio>
+#include <exception>
+#include <functional>
+#include <list>
+#include <map>
+#include <vector>
+
+namespace Ktweb {
+namespace {
+
+using Common::Webbing::WebAsset;
+using Common::Webbing::WebAssetManager;
+using Common::Webbing::WebHelper;
+using Common::Webbing::WebPageItem;
+using Common::Webbing::WebProject;
+
+// An opened project with its template registry; closed again when it goes away.
+struct LinkProject {
+    Common::Template::TemplateProjectsManager templates;
+    WebProject web{nullptr, &templates};
+
+    explicit LinkProject(const char* folder) {
+        web.Init();
+        web.Load(folder);
+    }
+    ~LinkProject() {
+        try {
+            web.Close();
+        } catch (...) {
+        }
+    }
+};
+
+// Runs body on the project in argv[2]; failures become a message and exit code 1.
+int WithLinkProject(int argc, char** argv, int minArgs, int maxArgs, const char* usage,
+                    const std::function<int(LinkProject&)>& body) {
+    if (argc < minArgs || argc > maxArgs) {
+        std::fprintf(stderr, "usage: ktweb %s\n", usage);
+        return 2;
+    }
+    try {
+        LinkProject project(argv[2]);
+        if (!project.web.PageManager || !project.web.PageItemManager || !project.web.AssetManager) {
+            std::fprintf(stderr, "ktweb %s: the project has no page, page item or asset manager\n", argv[1]);
+            return 1;
+        }
+        return body(project);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "ktweb %s: %s\n", argv[1], e.what());
+        return 1;
+    }
+}
+
+// One asset line: name, object id and category.
+struct AssetLine {
+    CString name;
+    CString objectID;
+    long categoryID;
+};
+
+template <typename List> std::vector<AssetLine> Lines(const List& assets) {
+    std::vector<AssetLine> lines;
+    for (const auto& asset : assets) lines.push_back({asset->get_Name(), asset->get_ObjectID(), asset->get_CategoryID()});
+    return lines;
+}
+
+void PrintAssetGroup(const char* title, WebAsset::AssetTypeEnum type, const std::vector<AssetLine>& lines,
+                     const WebAssetManager& assets, const std::map<long, CString>& categoryNames) {
+    std::printf("%s (%zu)\n", title, lines.size());
+    WebAssetManager::CategoryList categories;
+    assets.GetAssetCategoriesByType(categories, type);
+    // Each category with its assets, then those without a (known) category.
+    std::vector<bool> printed(lines.size(), false);
+    for (const auto& category : categories) {
+        std::printf("  category %s\n", category->get_Name().GetString());
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (lines[i].categoryID != category->get_ID()) continue;
+            std::printf("    %s [%s] category=%s\n", lines[i].name.GetString(), lines[i].objectID.GetString(),
+                        category->get_Name().GetString());
+            printed[i] = true;
+        }
+    }
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (printed[i]) continue;
+        const auto known = categoryNames.find(lines[i].categoryID);
+        std::printf("  %s [%s] category=%s\n", lines[i].name.GetString(), lines[i].objectID.GetString(),
+                    known == categoryNames.end() ? "(none)" : known->second.GetString());
+    }
+}
+
+// Whether the link's target exists; a page link with a design title resolves by its page.
+bool Resolves(const WebProject& web, const CString& link) {
+    CString objectID;
+    switch (WebHelper::DetectObjectType(link, objectID, nullptr)) {
+    case WebHelper::ObjectTypePage: return !web.PageManager->GetPageByObjectID(objectID)->IsEmpty();
+    case WebHelper::ObjectTypeProjectFolder: return !web.PageManager->GetProjectFolderByObjectID(objectID)->IsEmpty();
+    case WebHelper::ObjectTypeArticle: return !web.PageItemManager->GetPageItemByObjectID(objectID)->IsEmpty();
+    case WebHelper::ObjectTypeText: return !web.AssetManager->GetTextAssetByObjectID(objectID)->IsEmpty();
+    case WebHelper::ObjectTypeForm: return !web.AssetManager->GetFormAssetByObjectID(objectID)->IsEmpty();
+    case WebHelper::ObjectTypeImage: return !web.AssetManager->GetImageAssetByObjectID(objectID)->IsEmpty();
+    case WebHelper::ObjectTypeFile: return !web.AssetManager->GetFileAssetByObjectID(objectID)->IsEmpty();
+    case WebHelper::ObjectTypeFolder: {
+        const auto asset = web.AssetManager->GetAssetByObjectID(objectID);
+        return !asset->IsEmpty() && asset->get_Type() == WebAsset::AssetTypeFolder;
+    }
+    default: return false;
+    }
+}
+
+// Counts and prints the links of one value of an item.
+struct LinkScanner {
+    const WebProject& web;
+    Kavo::Text::RegularExpressions::RegularExpression pattern{"oid://[^\\s\"'<>]+"};
+    int links = 0;
+    int broken = 0;
+
+    void Scan(const WebPageItem& item, const CString& pageName, const CString& where, const CString& text) {
+        Kavo::Text::RegularExpressions::RegularExpressionMatchList matches;
+        pattern.Execute(text, matches);
+        for (const auto& match : matches) {
+            CString link = match->GetValue();
+            bool ok = Resolves(web, link);
+            // A link at the end of a sentence: the punctuation after it is not part of it,
+            // unless the longer object id exists (ids may end in ".").
+            if (!ok) {
+                CString trimmed(link);
+                trimmed.TrimRight(".,;:!?)");
+                ok = Resolves(web, trimmed);
+                link = trimmed;
+            }
+            ++links;
+            CString outcome;
+            if (ok) {
+                const CString name = WebHelper::GetUserReadableObjectName(link, &web);
+                if (name != link) outcome = " -> " + name;
+            } else {
+                CString objectID;
+                ++broken;
+                outcome = WebHelper::DetectObjectType(link, objectID, nullptr) == WebHelper::ObjectTypeNone
+                              ? " (unknown kind)"
+                              : " (target not found)";
+            }
+            std::printf("%-7s %s%s  in %s '%s' [%s] on page '%s', %s\n", ok ? "ok" : "BROKEN", link.GetString(),
+                        outcome.GetString(), item.IsDatabase() ? "database" : "article", item.Name.GetString(),
+                        item.ObjectID.GetString(), pageName.GetString(), where.GetString());
+        }
+    }
+};
+
+} // namespace
+
+int RunAssets(int argc, char** argv) {
+    return WithLinkProject(argc, argv, 3, 3, "assets DIR", [](LinkProject& project) {
+        const WebAssetManager& assets = *project.web.AssetManager;
+        WebAssetManager::CategoryList categories;
+        assets.GetAllAssetCategories(categories);
+        std::map<long, CString> categoryNames;
+        for (const auto& category : categories) categoryNames[category->get_ID()] = category->get_Name();
+
+        WebAssetManager::FileAssetList files;
+        assets.GetAllFileAssets(files);
+        WebAssetManager::TextAssetList texts;
+        assets.GetAllTextAssets(texts);
+        WebAssetManager::FormAssetList forms;
+        assets.GetAllFormAssets(forms);
+        WebAssetManager::ImageAssetList images;
+        assets.GetAllImageAssets(images);
+        WebAssetManager::FolderAssetList folders;
+        assets.GetAllFolderAssets(folders);
+
+        PrintAssetGroup("file assets", WebAsset::AssetTypeFile, Lines(files), assets, categoryNames);
+        PrintAssetGroup("text assets", WebAsset::AssetTypeText, Lines(texts), assets, categoryNames);
+        PrintAssetGroup("form assets", WebAsset::AssetTypeForm, Lines(forms), assets, categoryNames);
+        PrintAssetGroup("image assets", WebAsset::AssetTypeImage, Lines(images), assets, categoryNames);
+        PrintAssetGroup("folder assets", WebAsset::AssetTypeFolder, Lines(folders), assets, categoryNames);
+        std::printf("%zu asset(s) in %zu categor%s\n",
+                    files.size() + texts.size() + forms.size() + images.size() + folders.size(), categories.size(),
+                    categories.size() == 1 ? "y" : "ies");
+        return 0;
+    });
+}
+
+int RunAddTextAsset(int argc, char** argv) {
+    return WithLinkProject(argc, argv, 5, 6, "add-text-asset DIR NAME TEXT [CATEGORY]", [argc, argv](LinkProject& project) {
+        long categoryID = 0;
+        if (argc == 6) {
+            auto category = project.web.AssetManager->GetAssetCategoryByName(argv[5], WebAsset::AssetTypeText);
+            if (category->IsEmpty()) {
+                category.reset(new Common::Webbing::WebAssetCategory(&project.web));
+                category->put_Name(argv[5]);
+                category->put_Type(WebAsset::AssetTypeText);
+                category->Store();
+                std::printf("added text asset category %s\n", category->get_Name().GetString());
+            }
+            categoryID = category->get_ID();
+        }
+        Common::Webbing::WebTextAsset asset(&project.web);
+        asset.put_Name(argv[3]);
+        asset.put_Value(argv[4]);
+        asset.put_CategoryID(categoryID);
+        asset.Store();
+        std::printf("added text asset %s [%s] -> %s\n", asset.get_Name().GetString(), asset.get_ObjectID().GetString(),
+                    WebHelper::BuildObjectIDString(&asset).GetString());
+        return 0;
+    });
+}
+
+int RunSetItemValue(int argc, char** argv) {
+    return WithLinkProject(argc, argv, 6, 6, "set-item-value DIR ITEM-OBJECT-ID FIELD VALUE", [argv](LinkProject& project) {
+        const auto item = project.web.PageItemManager->GetPageItemByObjectID(argv[3]);
+        auto* const article = dynamic_cast<Common::Webbing::WebArticle*>(item.get());
+        if (item->IsEmpty() || !article) {
+            std::fprintf(stderr, "ktweb set-item-value: no article with the object id '%s'\n", argv[3]);
+            return 1;
+        }
+        article->Values[argv[4]] = _variant_t(argv[5]);
+        article->Store();
+        std::printf("set %s of %s [%s]\n", argv[4], article->Name.GetString(), article->ObjectID.GetString());
+        return 0;
+    });
+}
+
+int RunLinks(int argc, char** argv) {
+    return WithLinkProject(argc, argv, 3, 3, "links DIR", [](LinkProject& project) {
+        WebProject& web = project.web;
+        Common::Webbing::WebPageItemManager::ItemList items;
+        web.PageItemManager->GetItemsBySql("SELECT * FROM PageItemView ORDER BY [PageID], [Area], [Position], [ID]",
+                                           items, false);
+        LinkScanner scanner{web};
+        for (const auto& item : items) {
+            const CString pageName = item->GetPage()->Name;
+            if (const auto* article = dynamic_cast<const Common::Webbing::WebArticle*>(item.get())) {
+                for (const auto& [name, value] : article->Values)
+                    scanner.Scan(*item, pageName, "field " + name, Kavo::Convert::ToString(value));
+            } else if (const auto* database = dynamic_cast<const Common::Webbing::WebDatabase*>(item.get())) {
+                scanner.Scan(*item, pageName, "table", database->get_FieldValuesXml());
+            }
+            for (const auto& [name, value] : item->ImportValues) scanner.Scan(*item, pageName, "import " + name, value);
+            for (const auto& [name, value] : item->ExportValues) scanner.Scan(*item, pageName, "export " + name, value);
+        }
+        std::printf("%d link(s) in %zu page item(s), %d broken\n", scanner.links, items.size(), scanner.broken);
+        return 0;
+    });
+}
+
+} // namespace Ktweb
