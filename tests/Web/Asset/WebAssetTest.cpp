@@ -7,9 +7,13 @@
 #include "Kavo/Core/ValidationException.h"
 #include "Kavo/Exception.h"
 #include "Resources/ResourceIds.h"
+#include "Web/WebDependencyManager.h"
 
 #include <boost/make_shared.hpp>
 
+#include <functional>
+
+#include <string>
 #include <vector>
 
 using namespace AssetTest;
@@ -18,6 +22,59 @@ namespace Sql = Kavo::Data::Sql;
 namespace {
 
 class Asset : public AssetFixture {};
+
+// Writes each asset announcement as "kind stored before deleting", e.g. "text 0 1 0".
+class JournalDependencies : public WebDependencyManager {
+public:
+    explicit JournalDependencies(WebProject* web) : WebDependencyManager(web) {}
+    void CheckDependencies(WebTextAsset* const a, bool before, bool deleting) override { Note("text", a, before, deleting); }
+    void CheckDependencies(WebImageAsset* const a, bool before, bool deleting) override { Note("image", a, before, deleting); }
+    void CheckDependencies(WebFormAsset* const a, bool before, bool deleting) override { Note("form", a, before, deleting); }
+    void CheckDependencies(WebFolderAsset* const a, bool before, bool deleting) override { Note("folder", a, before, deleting); }
+    void CheckDependencies(WebFileAsset* const a, bool before, bool deleting) override { Note("file", a, before, deleting); }
+    std::vector<std::string> journal;
+
+protected:
+    void HostOperation1() override {}
+    void HostOperation2() override {}
+    void HostOperation3() override {}
+    void HostOperation4() override {}
+    void HostOperation5() override {}
+    void HostOperation6() override {}
+    void HostOperation7() override {}
+    void HostOperation8() override {}
+    void HostOperation9() override {}
+    void HostOperation10() override {}
+
+private:
+    void Note(const char* kind, const WebAsset* asset, bool before, bool deleting) {
+        journal.push_back(std::string(kind) + (asset->IsEmpty() ? " 0" : " 1") + (before ? " 1" : " 0") +
+                          (deleting ? " 1" : " 0"));
+    }
+};
+
+TEST_F(Asset, StoreAndDeleteAnnounceThemselvesToTheDependencyManager) {
+    auto* dependencies = new JournalDependencies(&web);
+    web.DependencyManager = dependencies; // owned by the project
+    struct Case {
+        std::function<boost::shared_ptr<WebAsset>()> make;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {[&] { return Make<WebTextAsset>("t"); }, {"text 0 1 0", "text 1 1 1"}},
+        {[&] { return Make<WebImageAsset>("i"); }, {"image 0 1 0", "image 1 0 0", "image 1 1 1"}},
+        {[&] { return Make<WebFileAsset>("f"); }, {"file 0 1 0", "file 1 0 0", "file 1 1 1"}},
+        {[&] { return Make<WebFormAsset>("o"); }, {"form 0 1 0", "form 1 1 1"}},
+        {[&] { return Make<WebFolderAsset>("d"); }, {"folder 0 1 0", "folder 1 1 1"}},
+    };
+    for (const Case& c : cases) {
+        dependencies->journal.clear();
+        auto asset = c.make();
+        asset->Store();
+        asset->Delete();
+        EXPECT_EQ(c.expected, dependencies->journal) << c.expected.front();
+    }
+}
 
 // ---- Object ids ----
 
