@@ -47,6 +47,14 @@ echo; echo "== page items in the areas of a page"
 "$KTWEB" add-item "$SITE" 'Main_Site$Products' sidebar "Next week" --style News --draft
 "$KTWEB" items "$SITE" 'Main_Site$Products'
 
+echo; echo "== assets and object links"
+"$KTWEB" add-text-asset "$SITE" "Greeting" "Welcome to our shop!" Snippets
+"$KTWEB" add-text-asset "$SITE" "Opening hours" "Mon-Fri 9-18" Snippets
+"$KTWEB" set-item-value "$SITE" Welcome_01 Text \
+  'See <a href="oid://page/Main_Site$Ueber_uns">about us</a> and oid://text/Greeting; oid://page/Main_Site$Shop is gone.'
+"$KTWEB" assets "$SITE"
+"$KTWEB" links "$SITE"
+
 echo; echo "== ktweb info"
 "$KTWEB" info "$SITE"
 echo; echo "== ktweb tree"

@@ -24,6 +24,7 @@
 #include "Web/WebProjectFolder.h"
 #include "Web/WebTextAsset.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <functional>
@@ -87,6 +88,9 @@ struct AssetLine {
 template <typename List> std::vector<AssetLine> Lines(const List& assets) {
     std::vector<AssetLine> lines;
     for (const auto& asset : assets) lines.push_back({asset->get_Name(), asset->get_ObjectID(), asset->get_CategoryID()});
+    // Some lists come ordered by value; a listing reads best by name.
+    std::stable_sort(lines.begin(), lines.end(),
+                     [](const AssetLine& a, const AssetLine& b) { return a.name.CompareNoCase(b.name) < 0; });
     return lines;
 }
 
