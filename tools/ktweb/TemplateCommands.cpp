@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <map>
 #include <vector>
 
@@ -107,8 +108,11 @@ int RunLinkTemplate(int argc, char** argv) {
         web.Load(argv[2]);
         auto& settings = web.Settings;
         // Opening it first checks the folder and gives the link its id.
+        // A relative folder on the command line counts from the current folder.
         const Kavo::IO::Filename templateFolder =
-            Kavo::IO::Filename(argv[3]).GetAbsolutePath(settings.get_BaseFolder()).SetBackslash(false);
+            Kavo::IO::Filename(argv[3])
+                .GetAbsolutePath(Kavo::IO::Filename(std::filesystem::current_path().string().c_str()))
+                .SetBackslash(false);
         const auto project = registry.GetTemplateByFolder(templateFolder.GetString(), true);
         if (settings.LookupTemplateLink(project, false)) {
             std::fprintf(stderr, "ktweb link-template: '%s' is already linked\n", templateFolder.GetString());
