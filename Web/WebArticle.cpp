@@ -2,6 +2,7 @@
 
 #include "Common/MessageRaising.h"
 #include "Kavo/Convert.h"
+#include "Kavo/Core/StringHelper.h"
 #include "Kavo/Data/DataConnection.h"
 #include "Kavo/Data/DataRecordset.h"
 #include "Kavo/Data/SqlQuote.h"
@@ -139,13 +140,28 @@ void WebArticle::StorePosition() {
 }
 
 void WebArticle::UpdateCalculatedFields() {
-    // Excerpt and Index are the display texts of the style's fields; a style without
-    // field definitions gives none. Styles with definitions keep the texts as they are
-    // until the definitions can format values.
-    const boost::shared_ptr<WebArticleStyle> style = GetStyle();
-    if (style->GetFieldCount() > 0) return;
     Excerpt.Empty();
     Index.Empty();
+    const boost::shared_ptr<WebArticleStyle> style = GetStyle();
+    if (style->FieldDefs.empty()) return;
+
+    // Looking values up by field name inserts the missing ones, so every field of the
+    // style gets stored.
+    const auto& first = style->FieldDefs.front();
+    CString excerpt = first->FormatString(Values[first->Name]);
+    excerpt.Trim();
+    excerpt = StringHelper::StripHtmlEntities(StringHelper::StripHtmlTags(excerpt));
+    excerpt.Replace('\r', ' ');
+    excerpt.Replace('\n', ' ');
+    excerpt.Replace('\t', ' ');
+    excerpt.Replace("  ", " ");
+    excerpt.Replace("  ", " ");
+    Excerpt = excerpt;
+
+    for (const auto& definition : style->FieldDefs) {
+        Index += definition->FormatString(Values[definition->Name]);
+        Index += " ";
+    }
 }
 
 void WebArticle::Validate(int part) {

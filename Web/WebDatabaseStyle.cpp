@@ -42,12 +42,29 @@ void WebDatabaseStyle::Store(const CString& newName) {
         row.OpenForUpdate(connection, "DatabaseStyle");
         row.AddNew();
     }
+    const CString oldName = Name;
     Name = newName;
-    WebStyleBase::Store(row);
-    row["SortBy"] = SortBy;
-    row["SortDescending"] = SortDescending;
-    row.Update();
+    try {
+        WebStyleBase::Store(row);
+        row["SortBy"] = SortBy;
+        row["SortDescending"] = SortDescending;
+        row.Update();
+    } catch (...) {
+        // The object must still name the row it has.
+        Name = oldName;
+        throw;
+    }
     MarkWebAsModified();
+}
+
+void WebDatabaseStyle::Delete() {
+    if (!IsEmpty()) {
+        WebProject* const web = GetWeb();
+        if (!web) throw Kavo::ApplicationException("The database style belongs to no web project.");
+        web->Settings.get_Connection().Execute(
+            Kavo::Data::Sql::Format("DELETE FROM DatabaseStyle WHERE [Name]='%s'", Name));
+    }
+    Reset();
 }
 
 CString WebDatabaseStyle::Dump(unsigned int indentLevel) const {

@@ -491,8 +491,13 @@ void WebPageItemManager::GetAllDatabaseStyleNames(std::vector<CString>& names) c
 
 // ---- Default values ----
 
-// Styles carry no field definitions yet, so there are no default values to copy.
-void WebPageItemManager::FillDefaultValuesFromStyle(WebArticle* const) const {}
+void WebPageItemManager::FillDefaultValuesFromStyle(WebArticle* const article) const {
+    if (!article) return;
+    for (const auto& definition : article->GetStyle()->FieldDefs)
+        if (!definition->DefaultValue.IsEmpty()) article->Values[definition->Name] = _variant_t(definition->DefaultValue);
+}
+
+// Database rows are not modelled yet: there is no row to fill.
 void WebPageItemManager::FillDefaultValuesFromStyle(WebDatabaseItem* const) const {}
 
 CString WebPageItemManager::GenerateTempEditFilePath(const WebArticle* const, bool) const { return CString(); }

@@ -125,8 +125,8 @@ public:
     void GetAllDatabaseStyles(std::list<DatabaseStylePtr>& list) const;
     void GetAllDatabaseStyleNames(std::vector<CString>& names) const;
 
-    // Default values of the style's field definitions; nothing is set until styles
-    // carry field definitions.
+    // Sets the value of every field of the article's style that has a default value to
+    // that text; other values stay. Rows of databases are not filled yet.
     void FillDefaultValuesFromStyle(WebArticle* const article) const;
     void FillDefaultValuesFromStyle(WebDatabaseItem* const row) const;
     // No external edit files are made: always empty.

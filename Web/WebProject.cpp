@@ -15,6 +15,7 @@
 #include "Web/WebDependencyManager.h"
 #include "Web/WebAssetManager.h"
 #include "Web/WebPageItemManager.h"
+#include "Web/WebStyleManager.h"
 
 #include <algorithm>
 
@@ -67,6 +68,7 @@ WebProject::~WebProject() {
     DeleteManager(DependencyManager);
     DeleteManager(PageItemManager);
     DeleteManager(AssetManager);
+    DeleteManager(StyleManager);
 }
 
 void WebProject::Init() {
@@ -98,8 +100,9 @@ void WebProject::CreateAssetManager() {
     ReplaceManager(AssetManager, this);
 }
 
-// The style manager is created here once its class is built; until then it stays null.
-void WebProject::CreateStyleManager() {}
+void WebProject::CreateStyleManager() {
+    ReplaceManager(StyleManager, this);
+}
 
 // The user manager is created here once its class is built; until then it stays null.
 void WebProject::CreateUserManager() {}

@@ -194,8 +194,8 @@ TEST_F(WebDatabaseTest, StyleIsKeptOnlyOnceFoundAndUntilTheNameChanges) {
 using WebStyleTest = PageItemTest;
 
 TEST_F(WebStyleTest, ArticleAndDatabaseStylesRoundTripTheirRows) {
-    const CString defs = "<?xml version='1.0' encoding='UTF-8'?><styles><style type=\"text\" name=\"Title\"/>"
-                         "<style type=\"text\" name=\"Body\"/></styles>";
+    const CString defs = "<?xml version='1.0' encoding='UTF-8'?><styles><style type=\"text-singleline\" name=\"Title\"/>"
+                         "<style type=\"text-multiline\" name=\"Body\"/></styles>";
     WebArticleStyle article(&web);
     article.Kind = WebArticleStyle::KindAlternative;
     article.IsUserSelectable = false;
@@ -214,8 +214,9 @@ TEST_F(WebStyleTest, ArticleAndDatabaseStylesRoundTripTheirRows) {
     EXPECT_EQ(loadedArticle.Kind, WebArticleStyle::KindAlternative);
     EXPECT_FALSE(loadedArticle.IsUserSelectable);
     EXPECT_EQ(loadedArticle.OrderPosition, 3);
-    EXPECT_EQ(loadedArticle.get_FieldDefsXml(), defs);
-    EXPECT_EQ(loadedArticle.GetFieldCount(), 2);
+    ASSERT_EQ(loadedArticle.GetFieldCount(), 2);
+    EXPECT_EQ(loadedArticle.GetField(0)->Name, "Title");
+    EXPECT_EQ(loadedArticle.GetField(1)->Name, "Body");
 
     WebDatabaseStyle loadedDatabase(&web);
     rows = Connection().Execute("SELECT * FROM DatabaseStyle WHERE Name='Products'");

@@ -1,0 +1,88 @@
+#include "Web/WebGenericStyleFieldDefinitionList.h"
+
+#include "Common/MessageRaising.h"
+#include "Kavo/Convert.h"
+#include "Kavo/Text/StringBuilder.h"
+#include "Resources/ResourceIds.h"
+#include "Web/WebAssetManager.h"
+#include "Web/WebFormAsset.h"
+#include "Web/WebHelper.h"
+#include "Web/WebProject.h"
+
+namespace Common::Webbing {
+
+WebGenericStyleFieldDefinitionList::WebGenericStyleFieldDefinitionList(WebStyleBase* style)
+    : WebGenericStyleFieldDefinitionBase(style, FieldTypeList) {
+    WebGenericStyleFieldDefinitionList::Reset();
+}
+WebGenericStyleFieldDefinitionList::WebGenericStyleFieldDefinitionList(
+    const WebGenericStyleFieldDefinitionList& other) = default;
+WebGenericStyleFieldDefinitionList::~WebGenericStyleFieldDefinitionList() = default;
+
+WebGenericStyleFieldDefinitionList::Ptr WebGenericStyleFieldDefinitionList::Create(WebStyleBase* style) {
+    return Register(new WebGenericStyleFieldDefinitionList(style));
+}
+WebGenericStyleFieldDefinitionList::Ptr
+WebGenericStyleFieldDefinitionList::Create(WebGenericStyleFieldDefinitionList& other) {
+    return Register(new WebGenericStyleFieldDefinitionList(other));
+}
+WebGenericStyleFieldDefinitionList::Ptr WebGenericStyleFieldDefinitionList::CloneInto(WebStyleBase* style) const {
+    return CloneAs<WebGenericStyleFieldDefinitionList>(style);
+}
+
+void WebGenericStyleFieldDefinitionList::Reset() {
+    WebGenericStyleFieldDefinitionBase::Reset();
+    CanEdit = false;
+    Height = 10.0;
+    Values.clear();
+}
+
+void WebGenericStyleFieldDefinitionList::Load(const IXMLDOMNodePtr& node) {
+    WebGenericStyleFieldDefinitionBase::Load(node);
+    ReadAttribute(node, "canedit", CanEdit);
+    ReadAttribute(node, "height", Height);
+    switch (SubType) {
+    case SubTypeNormal:
+        for (const IXMLDOMNodePtr& value : node.SelectNodes("values/value")) Values.push_back(value.GetText());
+        break;
+    case SubTypeListFormAsset: {
+        // The forms as they are now, whatever was stored.
+        Values.clear();
+        WebProject* const web = GetWeb();
+        if (web && web->AssetManager) web->AssetManager->GetAllFormNames(Values);
+        break;
+    }
+    default: break;
+    }
+}
+
+void WebGenericStyleFieldDefinitionList::Store(const IXMLDOMElementPtr& element) {
+    WebGenericStyleFieldDefinitionBase::Store(element);
+    element.SetAttribute("canedit", CanEdit);
+    element.SetAttribute("height", Height);
+    IXMLDOMElementPtr values = element.AppendChild(element.GetOwnerDocument().CreateElement("values"));
+    for (const CString& value : Values) AppendChildText(values, "value", value);
+}
+
+CString WebGenericStyleFieldDefinitionList::FormatString(const _variant_t& value) const {
+    const CString text = Kavo::Convert::ToString(value);
+    if (SubType != SubTypeListFormAsset) return text;
+    // No form chosen: nothing to tell.
+    if (text.IsEmpty()) return text;
+    const CString objectID = WebHelper::ExtractObjectIDString(text, WebHelper::ObjectTypeForm);
+    WebProject* const web = GetWeb();
+    const CString formName =
+        web && web->AssetManager ? web->AssetManager->GetFormAssetByObjectID(objectID)->get_Name() : CString();
+    return LoadMessageText(KtCommonWebTemplate::Resources::IDS_ARTICLE_CONTAINS_FORM, formName);
+}
+
+CString WebGenericStyleFieldDefinitionList::Dump(unsigned int indentLevel) const {
+    Kavo::Text::StringBuilder text(indentLevel);
+    text.AppendVerbatim(WebGenericStyleFieldDefinitionBase::Dump(indentLevel));
+    text << "CanEdit = " << (CanEdit ? 1 : 0) << "\n";
+    text << "Height = " << Height << "\n";
+    text << "Values.size() = " << static_cast<long>(Values.size()) << "\n";
+    return std::move(text).ToString();
+}
+
+} // namespace Common::Webbing
