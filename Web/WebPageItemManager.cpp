@@ -404,6 +404,8 @@ bool WebPageItemManager::IsItemActive(const WebPageItem* const item) const {
     if (!item) return false;
     if (GetWeb()->Settings.get_WorkflowEnabled() && item->WorkflowState != kWorkflowStateReleased) return false;
     if (!item->Active) return false;
+    // Most items set no dates; reading the clock for them would only cost time.
+    if (!item->ActiveBegin.IsValid() && !item->ActiveEnd.IsValid()) return true;
     return WebHelper::IsActive(item->Active, item->ActiveBegin, item->ActiveEnd);
 }
 
