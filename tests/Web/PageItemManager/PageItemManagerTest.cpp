@@ -66,7 +66,7 @@ TEST_F(PageItemManager, KindListingsTakeOnlyTheirKind) {
     const long page = AddPage("p");
     const long a1 = AddItem({.page = page, .position = 2, .name = "B"});
     const long d1 = AddItem({.page = page, .position = 1, .kind = Kind::Database});
-    const long a2 = AddItem({.page = page, .position = 2, .name = "A"});
+    const long a2 = AddItem({.page = page, .position = 2, .name = "A", .objectID = "A_01"});
 
     WebPageItemManager::ArticleList articles;
     Items().GetPageArticles(LoadPage(page).get(), articles);
@@ -79,6 +79,9 @@ TEST_F(PageItemManager, KindListingsTakeOnlyTheirKind) {
     Items().GetAllDatabaseNamesAndObjectIDs(names);
     ASSERT_EQ(1u, names.size());
     EXPECT_EQ("Item", names.front().Name);
+    Items().GetAllArticleNamesAndObjectIDs(names); // articles without an object id are left out
+    ASSERT_EQ(1u, names.size());
+    EXPECT_EQ("A_01", names.front().ObjectID);
 }
 
 // ---- Lookups ----
