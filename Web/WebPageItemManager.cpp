@@ -495,7 +495,8 @@ void WebPageItemManager::GetAllDatabaseStyleNames(std::vector<CString>& names) c
 
 void WebPageItemManager::FillDefaultValuesFromStyle(WebArticle* const article) const {
     if (!article) return;
-    for (const auto& definition : article->GetStyle()->FieldDefs)
+    const ArticleStylePtr style = article->GetStyle();
+    for (const auto& definition : style->FieldDefs)
         if (!definition->DefaultValue.IsEmpty()) article->Values[definition->Name] = _variant_t(definition->DefaultValue);
 }
 
