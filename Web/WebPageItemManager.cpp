@@ -17,6 +17,7 @@
 #include "Web/WebPageItem.h"
 #include "Web/WebProject.h"
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <tuple>
@@ -33,6 +34,7 @@ namespace {
 
 constexpr int kWorkflowStateReleased = 2;
 constexpr int kBackpackTypePageItem = 2;
+constexpr std::size_t kIDsPerStatement = 200;
 
 enum class RowKind { Article, Database, Unknown };
 
@@ -172,12 +174,23 @@ void WebPageItemManager::GetPageItemsByIDs(std::list<long>& ids, ItemList& list)
     list.clear();
     // No ids would leave an empty condition, which is no statement.
     if (ids.empty()) return;
-    Sql::Fragment condition;
-    for (const long id : ids) {
-        if (!condition.IsEmpty()) condition += Sql::Fragment("OR ");
-        condition += Sql::Fragment::Format("ID=%d ", id);
+    // One statement takes a bounded chain of comparisons (the engine limits expression
+    // depth), so long lists go in parts that are merged by position afterwards. Each id
+    // once, so that no item comes twice.
+    std::vector<long> unique(ids.begin(), ids.end());
+    std::sort(unique.begin(), unique.end());
+    unique.erase(std::unique(unique.begin(), unique.end()), unique.end());
+    for (std::size_t start = 0; start < unique.size(); start += kIDsPerStatement) {
+        const std::size_t end = std::min(unique.size(), start + kIDsPerStatement);
+        Sql::Fragment condition;
+        for (std::size_t i = start; i < end; ++i) {
+            if (i > start) condition += Sql::Fragment("OR ");
+            condition += Sql::Fragment::Format("ID=%d ", unique[i]);
+        }
+        GetItemsBySql(Sql::Format("SELECT * FROM PageItemView WHERE %s ORDER BY [Position]", condition), list, false);
     }
-    GetItemsBySql(Sql::Format("SELECT * FROM PageItemView WHERE %s ORDER BY [Position]", condition), list, false);
+    if (unique.size() > kIDsPerStatement)
+        list.sort([](const ItemPtr& a, const ItemPtr& b) { return a->Position < b->Position; });
 }
 
 void WebPageItemManager::GetItemsBySql(const CString& sql, ItemList& list, bool onlyActive) const {

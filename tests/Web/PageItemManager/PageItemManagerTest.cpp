@@ -111,7 +111,7 @@ TEST_F(PageItemManager, ItemsByIDsComeInPositionOrderAndNoIDsGiveNothing) {
     const long third = AddItem({.page = page, .position = 30});
     const long first = AddItem({.page = page, .position = 10, .kind = Kind::Database});
     const long second = AddItem({.page = page, .position = 20});
-    AddItem({.page = page, .position = 5}); // not asked for
+    const long other = AddItem({.page = page, .position = 5}); // not asked for at first
 
     std::list<long> ids{third, first, second};
     WebPageItemManager::ItemList items;
@@ -121,6 +121,12 @@ TEST_F(PageItemManager, ItemsByIDsComeInPositionOrderAndNoIDsGiveNothing) {
     std::list<long> none;
     Items().GetPageItemsByIDs(none, items);
     EXPECT_TRUE(items.empty());
+
+    // A long list (a selection in the host) must not exceed what one statement can take.
+    std::list<long> many;
+    for (long id = 5000; id > 0; --id) many.push_back(id);
+    Items().GetPageItemsByIDs(many, items);
+    EXPECT_EQ(Ids(items), (std::vector<long>{other, first, second, third}));
 }
 
 TEST_F(PageItemManager, BackpackLookupsKeepToTheirKind) {
