@@ -40,6 +40,13 @@ HTML
 "$KTWEB" link-template "$SITE" "$DEMO_DIR/Blue.Design" --primary
 "$KTWEB" info "$DEMO_DIR/Blue.Design"
 
+echo; echo "== styles with typed fields (\"*\" marks a required field)"
+"$KTWEB" add-style "$SITE" News 'Title*:text-singleline:Headline:Untitled' Body:text-multiline \
+    'Published:datetime:Published on' Photo:image-select 'Link:url-select:More information'
+"$KTWEB" add-style "$SITE" Prices --database --sort Price Product:text-singleline 'Price*:text-singleline' \
+    'Since:datetime:Available since'
+"$KTWEB" styles "$SITE"
+
 echo; echo "== page items in the areas of a page"
 "$KTWEB" add-item "$SITE" 'Main_Site$Products' main "Welcome" --style News
 "$KTWEB" add-item "$SITE" 'Main_Site$Products' main "Price list" --database --style Prices

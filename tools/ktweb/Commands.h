@@ -28,6 +28,10 @@ int RunAddTextAsset(int argc, char** argv); // add-text-asset DIR NAME TEXT [CAT
 int RunSetItemValue(int argc, char** argv); // set-item-value DIR ITEM-OBJECT-ID FIELD VALUE
 int RunLinks(int argc, char** argv);        // links DIR
 
+// Styles.
+int RunStyles(int argc, char** argv);   // styles DIR
+int RunAddStyle(int argc, char** argv); // add-style DIR NAME [--database [--sort FIELD] [--descending]] FIELD...
+
 // One line per template link of the settings.
 void PrintTemplateLinks(const Common::Webbing::WebSettings& settings);
 

@@ -34,6 +34,12 @@ void PrintHelp() {
               "                        add a text asset, in CATEGORY (made when missing)\n"
               "  links DIR             check every object link (oid://...) in the page items' values;\n"
               "                        broken ones are marked BROKEN\n"
+              "  styles DIR            list the article and database styles with their fields: name, type,\n"
+              "                        label, required, default\n"
+              "  add-style DIR NAME [--database [--sort FIELD] [--descending]] FIELD...\n"
+              "                        add an article (or database) style; each FIELD is\n"
+              "                        NAME[*]:TYPE[:LABEL[:DEFAULT]] (\"*\": required; TYPE: text-singleline,\n"
+              "                        text-multiline, datetime, list, image-select, url-select, ...)\n"
               "  link-template WEB TEMPLATE [--primary]\n"
               "                        link a template project to a web project (the primary one builds\n"
               "                        into the web's output folder, others into a subfolder of their name)\n"
@@ -89,6 +95,8 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[1], "add-text-asset") == 0) return Ktweb::RunAddTextAsset(argc, argv);
     if (std::strcmp(argv[1], "set-item-value") == 0) return Ktweb::RunSetItemValue(argc, argv);
     if (std::strcmp(argv[1], "links") == 0) return Ktweb::RunLinks(argc, argv);
+    if (std::strcmp(argv[1], "styles") == 0) return Ktweb::RunStyles(argc, argv);
+    if (std::strcmp(argv[1], "add-style") == 0) return Ktweb::RunAddStyle(argc, argv);
     if (std::strcmp(argv[1], "link-template") == 0) return Ktweb::RunLinkTemplate(argc, argv);
     if (std::strcmp(argv[1], "add-item-template") == 0) return Ktweb::RunAddItemTemplate(argc, argv);
     std::fprintf(stderr, "ktweb: unknown command '%s'\n", argv[1]);
