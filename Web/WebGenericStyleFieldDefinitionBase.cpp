@@ -209,7 +209,10 @@ void WebGenericStyleFieldDefinitionBase::Store(const IXMLDOMElementPtr& element)
     element.SetAttribute("required", Required);
     element.SetAttribute("width", Width);
     // Without it a form list or a custom field would come back as a plain one.
-    if (!SubTypeString.IsEmpty()) element.SetAttribute("subtype", SubTypeString);
+    CString subtype = SubTypeString;
+    if (subtype.IsEmpty() && SubType == SubTypeListFormAsset) subtype = "list-formasset";
+    if (subtype.IsEmpty() && SubType == SubTypeCustomWebArticleOverview) subtype = "custom-webarticle-overview";
+    if (!subtype.IsEmpty()) element.SetAttribute("subtype", subtype);
     AppendChildText(element, "label", Label);
     AppendChildText(element, "defaultvalue", DefaultValue);
     AppendChildText(element, "validation", Validation);

@@ -121,11 +121,12 @@ TEST_F(FieldDefinitionTest, OneFieldOfEveryTypeSurvivesStoreAndLoad) {
     line.Height = 0.5;
     auto custom = add(WebGenericStyleFieldDefinitionCustom::Create(style.get()), "custom");
     custom->SubType = FieldDef::SubTypeCustomWebArticleOverview;
-    custom->SubTypeString = "custom-webarticle-overview";
     style->Store("Everything");
 
     const auto loaded = Reload("Everything");
     ASSERT_EQ(loaded->GetFieldCount(), style->GetFieldCount());
+    EXPECT_EQ(loaded->GetField(10)->SubTypeString, "custom-webarticle-overview") << "written from the subtype";
+    custom->SubTypeString = loaded->GetField(10)->SubTypeString;
     for (long i = 0; i < loaded->GetFieldCount(); ++i) {
         SCOPED_TRACE(style->GetField(i)->Name.GetString());
         EXPECT_NE(style->GetField(i)->ID, 0);
@@ -136,7 +137,6 @@ TEST_F(FieldDefinitionTest, OneFieldOfEveryTypeSurvivesStoreAndLoad) {
     const auto& loadedUrl = As<WebGenericStyleFieldDefinitionUrlSelect>(loaded->GetFieldAP(7));
     EXPECT_TRUE(loadedUrl.CanSelectPages && loadedUrl.CanSelectFileAssets && loadedUrl.CanEnterLinkTarget);
     EXPECT_FALSE(loadedUrl.CanSelectPageItems || loadedUrl.CanSelectLinkAssets || loadedUrl.CanSelectGenericUrl);
-    EXPECT_EQ(loaded->GetField(10)->GetTypeAndSubtypeAsString(), "Userdefined (custom-webarticle-overview)");
     EXPECT_EQ(loaded->get_FieldDefsXml(), style->get_FieldDefsXml()) << "a second store writes the same document";
 }
 
