@@ -50,6 +50,8 @@ public:
     // source must be an article (Kavo::ApplicationException otherwise).
     void CopyAndStoreDeepFrom(const WebPageItem* const source, const WebPage* const page) override;
     void StorePosition() override;
+    // Excerpt: the display text of the style's first field as plain text on one line;
+    // Index: the display texts of all fields. Fields without a value get an empty one.
     void UpdateCalculatedFields() override;
     // The item's text, Index, then every value, each followed by a blank.
     CString CalcExcerpt() const override;
