@@ -83,60 +83,28 @@ void WebArticle::ChooseItemTemplate() {
 
 void WebArticle::Store() {
     ChooseItemTemplate();
-    WebDependencyManager* const dependencies = Dependencies(GetWeb());
-    if (dependencies) dependencies->CheckDependencies(this, true, false);
-    UpdateCalculatedFields();
-
-    auto& connection = Connection(GetWeb());
-    // A rolled-back insert gives its number back: an item that keeps it would later
-    // update or delete the row of whichever item gets that number next.
-    const long storedID = ID;
-    try {
-        Kavo::Data::DataTransactionGuard transaction = connection.BeginTransaction();
-        WebPageItem::Store();
-        DataRecordset row;
-        if (IsEmpty()) {
-            row.OpenForUpdate(connection, "Article");
-            row.AddNew();
-        } else {
-            row.OpenForUpdate(connection, Sql::Format("SELECT * FROM Article WHERE Article.ID=%d", ID));
-            if (row.Eof()) row.AddNew();
-        }
-        row["ID"] = ID;
+    StoreWithContent("Article", "SELECT * FROM Article WHERE Article.ID=%d", [this](DataRecordset& row) {
         row["ArticleStyle"] = ArticleStyleName;
         row["ItemTemplate"] = ItemTemplateName;
         row["FieldValues"] = StoreValues();
         row["Meta_Info"] = MetaInfo;
         row["Excerpt"] = Excerpt;
         row["Index"] = Index;
-        row.Update();
-        if (dependencies) dependencies->CheckDependencies(this, false, false);
-        transaction.Commit();
-    } catch (...) {
-        ID = storedID;
-        throw;
-    }
+    });
 }
 
-void WebArticle::Delete() {
-    WebDependencyManager* const dependencies = Dependencies(GetWeb());
-    if (dependencies) dependencies->CheckDependencies(this, true, true);
-    if (IsEmpty()) return;
-    Kavo::Data::DataTransactionGuard transaction = Connection(GetWeb()).BeginTransaction();
-    WebPageItem::Delete();
-    Connection(GetWeb()).Execute(Sql::Format("DELETE FROM Article WHERE ID=%d", ID));
-    transaction.Commit();
+void WebArticle::Delete() { DeleteWithContent("DELETE FROM Article WHERE ID=%d"); }
+
+void WebArticle::StorePosition() { StorePositionAnnounced(); }
+
+void WebArticle::AnnounceChange(bool before, bool deleting) {
+    if (WebDependencyManager* const dependencies = Dependencies(GetWeb()))
+        dependencies->CheckDependencies(this, before, deleting);
 }
 
-void WebArticle::StorePosition() {
-    if (IsEmpty()) {
-        Store();
-        return;
-    }
-    WebDependencyManager* const dependencies = Dependencies(GetWeb());
-    if (dependencies) dependencies->CheckDependenciesPosition(this, true, false);
-    WebPageItem::StorePosition();
-    if (dependencies) dependencies->CheckDependenciesPosition(this, false, false);
+void WebArticle::AnnouncePositionChange(bool before) {
+    if (WebDependencyManager* const dependencies = Dependencies(GetWeb()))
+        dependencies->CheckDependenciesPosition(this, before, false);
 }
 
 void WebArticle::UpdateCalculatedFields() {

@@ -76,6 +76,8 @@ protected:
     // names and keeps the others.
     void LoadValues(const CString& xml) override;
     CString StoreValues() const override;
+    void AnnounceChange(bool before, bool deleting) override;
+    void AnnouncePositionChange(bool before) override;
 
     // Picks ItemTemplateName when it is empty: "standard" (any letter case) or else the
     // first of the names every linked template project offers for the style.

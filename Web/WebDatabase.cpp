@@ -67,57 +67,25 @@ void WebDatabase::Load(DataRecordset& row) {
 }
 
 void WebDatabase::Store() {
-    WebDependencyManager* const dependencies = Dependencies(GetWeb());
-    if (dependencies) dependencies->CheckDependencies(this, true, false);
-    UpdateCalculatedFields();
-
-    auto& connection = Connection(GetWeb());
-    // A rolled-back insert gives its number back: an item that keeps it would later
-    // update or delete the row of whichever item gets that number next.
-    const long storedID = ID;
-    try {
-        Kavo::Data::DataTransactionGuard transaction = connection.BeginTransaction();
-        WebPageItem::Store();
-        DataRecordset row;
-        if (IsEmpty()) {
-            row.OpenForUpdate(connection, "[Database]");
-            row.AddNew();
-        } else {
-            row.OpenForUpdate(connection, Sql::Format("SELECT * FROM [Database] WHERE [ID]=%d", ID));
-            if (row.Eof()) row.AddNew();
-        }
-        row["ID"] = ID;
+    StoreWithContent("[Database]", "SELECT * FROM [Database] WHERE [ID]=%d", [this](DataRecordset& row) {
         row["DatabaseStyle"] = DatabaseStyleName;
         row["FieldValues"] = StoreValues();
         row["Index"] = Index;
-        row.Update();
-        if (dependencies) dependencies->CheckDependencies(this, false, false);
-        transaction.Commit();
-    } catch (...) {
-        ID = storedID;
-        throw;
-    }
+    });
 }
 
-void WebDatabase::Delete() {
-    WebDependencyManager* const dependencies = Dependencies(GetWeb());
-    if (dependencies) dependencies->CheckDependencies(this, true, true);
-    if (IsEmpty()) return;
-    Kavo::Data::DataTransactionGuard transaction = Connection(GetWeb()).BeginTransaction();
-    WebPageItem::Delete();
-    Connection(GetWeb()).Execute(Sql::Format("DELETE FROM [Database] WHERE [ID]=%d", ID));
-    transaction.Commit();
+void WebDatabase::Delete() { DeleteWithContent("DELETE FROM [Database] WHERE [ID]=%d"); }
+
+void WebDatabase::StorePosition() { StorePositionAnnounced(); }
+
+void WebDatabase::AnnounceChange(bool before, bool deleting) {
+    if (WebDependencyManager* const dependencies = Dependencies(GetWeb()))
+        dependencies->CheckDependencies(this, before, deleting);
 }
 
-void WebDatabase::StorePosition() {
-    if (IsEmpty()) {
-        Store();
-        return;
-    }
-    WebDependencyManager* const dependencies = Dependencies(GetWeb());
-    if (dependencies) dependencies->CheckDependenciesPosition(this, true, false);
-    WebPageItem::StorePosition();
-    if (dependencies) dependencies->CheckDependenciesPosition(this, false, false);
+void WebDatabase::AnnouncePositionChange(bool before) {
+    if (WebDependencyManager* const dependencies = Dependencies(GetWeb()))
+        dependencies->CheckDependenciesPosition(this, before, false);
 }
 
 void WebDatabase::UpdateCalculatedFields() {

@@ -69,6 +69,8 @@ public:
 protected:
     void LoadValues(const CString& xml) override;
     CString StoreValues() const override;
+    void AnnounceChange(bool before, bool deleting) override;
+    void AnnouncePositionChange(bool before) override;
 
     // The table document as read (or put), written back unchanged.
     CString m_fieldValues;

@@ -6,6 +6,7 @@
 #include "Kavo/Core/ValidationException.h"
 #include "Kavo/Data/DataConnection.h"
 #include "Kavo/Data/DataRecordset.h"
+#include "Kavo/Data/DataTransactionGuard.h"
 #include "Kavo/Data/SqlQuote.h"
 #include "Kavo/Exception.h"
 #include "Kavo/Security/Cryptography/Simple.h"
@@ -104,17 +105,63 @@ void WebPageItem::Load(DataRecordset& row) {
     BackpackInfos = Web(GetWeb()).ReadBackpackInfos(ID, kBackpackType);
 }
 
-void WebPageItem::Store() {
-    DataRecordset row;
+void WebPageItem::OpenRowForUpdate(DataRecordset& row, const char* table, const char* selectByID) const {
     auto& connection = Connection(GetWeb());
     if (IsEmpty()) {
-        row.OpenForUpdate(connection, "PageItem");
+        row.OpenForUpdate(connection, table);
         row.AddNew();
-    } else {
-        row.OpenForUpdate(connection, Sql::Format("SELECT * FROM PageItem WHERE PageItem.ID=%d", ID));
-        if (row.Eof()) row.AddNew();
+        return;
     }
+    row.OpenForUpdate(connection, Sql::Format(selectByID, ID));
+    if (row.Eof()) row.AddNew();
+}
+
+void WebPageItem::Store() {
+    DataRecordset row;
+    OpenRowForUpdate(row, "PageItem", "SELECT * FROM PageItem WHERE PageItem.ID=%d");
     Store(row);
+}
+
+void WebPageItem::StoreWithContent(const char* table, const char* selectByID,
+                                   const std::function<void(DataRecordset&)>& writeContent) {
+    AnnounceChange(true, false);
+    UpdateCalculatedFields();
+    auto& connection = Connection(GetWeb());
+    const long storedID = ID;
+    try {
+        Kavo::Data::DataTransactionGuard transaction = connection.BeginTransaction();
+        WebPageItem::Store();
+        DataRecordset row;
+        OpenRowForUpdate(row, table, selectByID);
+        row["ID"] = ID;
+        writeContent(row);
+        row.Update();
+        AnnounceChange(false, false);
+        transaction.Commit();
+    } catch (...) {
+        ID = storedID;
+        throw;
+    }
+}
+
+void WebPageItem::DeleteWithContent(const char* deleteByID) {
+    AnnounceChange(true, true);
+    if (IsEmpty()) return;
+    auto& connection = Connection(GetWeb());
+    Kavo::Data::DataTransactionGuard transaction = connection.BeginTransaction();
+    WebPageItem::Delete();
+    connection.Execute(Sql::Format(deleteByID, ID));
+    transaction.Commit();
+}
+
+void WebPageItem::StorePositionAnnounced() {
+    if (IsEmpty()) {
+        Store();
+        return;
+    }
+    AnnouncePositionChange(true);
+    WebPageItem::StorePosition();
+    AnnouncePositionChange(false);
 }
 
 void WebPageItem::Store(DataRecordset& row) {

@@ -8,6 +8,7 @@
 
 #include <boost/shared_ptr.hpp>
 
+#include <functional>
 #include <map>
 
 namespace Common::Webbing {
@@ -118,6 +119,25 @@ protected:
     // another item, invalid object id, each raising ValidationException with its message.
     void ValidateItem(int part, unsigned int orderMessage, unsigned int inUseMessage,
                       unsigned int invalidMessage) const;
+
+    // Articles and databases keep a content row beside the item row, with the same ID.
+    // These run the item row and the content row together, announcing the change to the
+    // dependency manager through the two hooks below.
+    // Stores both rows in one transaction; writeContent fills the content row. A failed
+    // store gives the item its old ID back: the number of a rolled-back insert is handed
+    // out again, and an item keeping it would later change another item's rows.
+    void StoreWithContent(const char* table, const char* selectByID,
+                          const std::function<void(Kavo::Data::DataRecordset&)>& writeContent);
+    // Deletes both rows in one transaction; deleteByID is the content statement ("%d": ID).
+    void DeleteWithContent(const char* deleteByID);
+    // StorePosition between the two position announcements.
+    void StorePositionAnnounced();
+    virtual void AnnounceChange(bool /*before*/, bool /*deleting*/) {}
+    virtual void AnnouncePositionChange(bool /*before*/) {}
+
+    // Opens the row of ID in table for update (selectByID: "%d" for the ID), or a new
+    // row when the item is not stored or its row is gone.
+    void OpenRowForUpdate(Kavo::Data::DataRecordset& row, const char* table, const char* selectByID) const;
 
     ItemTypeEnum m_itemType;
 };
