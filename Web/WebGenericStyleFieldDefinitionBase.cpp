@@ -110,6 +110,7 @@ void WebGenericStyleFieldDefinitionBase::Reset() {
     ValidationFlags.Empty();
     HelpText.Empty();
     Width = 0.0;
+    ResetOwnFields();
 }
 
 void WebGenericStyleFieldDefinitionBase::Store() {
@@ -198,6 +199,7 @@ void WebGenericStyleFieldDefinitionBase::Load(const IXMLDOMNodePtr& node) {
 
     if (Label.IsEmpty()) Label = Name;
     if (Required && HelpText.IsEmpty()) HelpText = GetStandardHelpText();
+    LoadOwnFields(node);
 }
 
 void WebGenericStyleFieldDefinitionBase::Store(const IXMLDOMElementPtr& element) {
@@ -219,6 +221,7 @@ void WebGenericStyleFieldDefinitionBase::Store(const IXMLDOMElementPtr& element)
     AppendChildText(element, "validationflags", ValidationFlags);
     // The standard text is rebuilt from the label on load, so it follows label changes.
     AppendChildText(element, "helptext", HelpText == GetStandardHelpText() ? CString() : HelpText);
+    StoreOwnFields(element);
 }
 
 void WebGenericStyleFieldDefinitionBase::Validate(int column) {
@@ -229,6 +232,10 @@ _variant_t WebGenericStyleFieldDefinitionBase::GetColumnDisplayText(int column) 
     if (column == 0) return _variant_t(Name);
     if (column == 1) return _variant_t(GetTypeAndSubtypeAsString());
     return WebEntityBase::GetColumnDisplayText(column);
+}
+
+CString WebGenericStyleFieldDefinitionBase::FormatString(const _variant_t& value) const {
+    return Kavo::Convert::ToString(value);
 }
 
 unsigned int WebGenericStyleFieldDefinitionBase::GetDisplayIcon() const { return IDI_FIELD_DEFINITION; }
@@ -274,6 +281,7 @@ CString WebGenericStyleFieldDefinitionBase::Dump(unsigned int indentLevel) const
     text << "ValidationFlags = " << ValidationFlags << "\n";
     text << "HelpText = " << HelpText << "\n";
     text << "Width = " << Width << "\n";
+    DumpOwnFields(text);
     return std::move(text).ToString();
 }
 

@@ -8,6 +8,12 @@
 
 #include <boost/shared_ptr.hpp>
 
+#include <utility>
+
+namespace Kavo::Text {
+class StringBuilder;
+}
+
 namespace Common::Webbing {
 
 class WebStyleBase;
@@ -17,7 +23,9 @@ class WebStyleBase;
 // elements of the XML document in its FieldDefs column; a definition reads and writes its
 // own element and turns a stored value into display text (FormatString). Concrete
 // definitions are made only by their factories, which register them with the owning
-// style; a definition never touches the database, the style stores it.
+// style; a definition never touches the database, the style stores it. A concrete class
+// derives through WebGenericStyleFieldDefinitionOf and adds its own fields by the
+// ...OwnFields hooks, which Reset, Load, Store and Dump call after the common fields.
 //
 // Errors: Load raises Kavo::ApplicationException 6287 for an unknown "subtype" and
 // Kavo::InvalidCastException for an attribute that is no number or boolean; Validate
@@ -65,6 +73,7 @@ public:
     // entry with its ID). Saved when the style is stored.
     void Delete() override;
     bool IsEmpty() const override { return ID == 0; }
+    // The common fields, then the class's own.
     CString Dump(unsigned int indentLevel) const override;
     // Column 0: Name; column 1: GetTypeAndSubtypeAsString().
     _variant_t GetColumnDisplayText(int column) const override;
@@ -73,20 +82,20 @@ public:
     // Lists of fields always sort by position, whatever the column.
     int CompareColumn(EntityDisplayBase* const other, int column) const override;
     using WebEntityBase::CompareColumn;
-    // Back to the defaults; the type, the subtype and the style stay.
+    // Back to the defaults, own fields included; the type, the subtype and the style stay.
     void Reset() override;
     // Column 0 or -1: the name must not be empty (6288).
     void Validate(int column) override;
     using WebEntityBase::Validate;
 
     // Reads a "style" element; absent attributes and children keep their values.
-    virtual void Load(const IXMLDOMNodePtr& node);
+    void Load(const IXMLDOMNodePtr& node);
     using WebEntityBase::Load;
     // Fills an empty "style" element; a new definition draws its random ID first.
-    virtual void Store(const IXMLDOMElementPtr& element);
+    void Store(const IXMLDOMElementPtr& element);
     using WebEntityBase::Store;
-    // The display text of a stored value.
-    virtual CString FormatString(const _variant_t& value) const = 0;
+    // The display text of a stored value: the value as text unless the type says otherwise.
+    virtual CString FormatString(const _variant_t& value) const;
     // A copy with every field (ID included) that belongs to style and is registered
     // with it, but is not in its field list.
     virtual Ptr CloneInto(WebStyleBase* style) const = 0;
@@ -118,8 +127,19 @@ protected:
     WebGenericStyleFieldDefinitionBase(const WebGenericStyleFieldDefinitionBase& other);
     WebGenericStyleFieldDefinitionBase& operator=(const WebGenericStyleFieldDefinitionBase& other);
 
+    // The fields a concrete class adds; the common ones are done when these run.
+    virtual void ResetOwnFields() {}
+    virtual void LoadOwnFields(const IXMLDOMNodePtr& /*node*/) {}
+    virtual void StoreOwnFields(const IXMLDOMElementPtr& /*element*/) {}
+    virtual void DumpOwnFields(Kavo::Text::StringBuilder& /*text*/) const {}
+
     // Takes ownership of a new definition and registers it with its style.
     static Ptr Register(WebGenericStyleFieldDefinitionBase* created);
+    // A new Definition built from arg and registered; the base befriends every concrete
+    // class, so their constructors stay private.
+    template <typename Definition, typename Arg> static Ptr Make(Arg&& arg) {
+        return Register(new Definition(std::forward<Arg>(arg)));
+    }
     // A copy of this definition moved to style and registered there.
     template <typename Definition> Ptr CloneAs(WebStyleBase* style) const {
         auto* copy = new Definition(static_cast<const Definition&>(*this));
@@ -142,6 +162,23 @@ private:
     long DrawID() const;
 
     FieldTypeEnum m_fieldType;
+};
+
+// The factories and the copy of the concrete definition class Definition, which derives
+// from Parent through this. Errors and threading as the base.
+template <typename Definition, typename Parent = WebGenericStyleFieldDefinitionBase>
+class KTWEB_API WebGenericStyleFieldDefinitionOf : public Parent {
+public:
+    using Ptr = WebGenericStyleFieldDefinitionBase::Ptr;
+
+    // A new definition for style, registered with it; not yet in its field list.
+    static Ptr Create(WebStyleBase* style) { return Parent::template Make<Definition>(style); }
+    // A copy of other (ID and style included), registered with that style.
+    static Ptr Create(Definition& other) { return Parent::template Make<Definition>(other); }
+    Ptr CloneInto(WebStyleBase* style) const override { return this->template CloneAs<Definition>(style); }
+
+protected:
+    using Parent::Parent;
 };
 
 // Orders definitions by Position (a stable sort keeps equal positions in their order).

@@ -8,22 +8,10 @@
 namespace Common::Webbing {
 
 WebGenericStyleFieldDefinitionDateTime::WebGenericStyleFieldDefinitionDateTime(WebStyleBase* style)
-    : WebGenericStyleFieldDefinitionBase(style, FieldTypeDateTime) {}
+    : WebGenericStyleFieldDefinitionOf(style, FieldTypeDateTime) {}
 WebGenericStyleFieldDefinitionDateTime::WebGenericStyleFieldDefinitionDateTime(
     const WebGenericStyleFieldDefinitionDateTime& other) = default;
 WebGenericStyleFieldDefinitionDateTime::~WebGenericStyleFieldDefinitionDateTime() = default;
-
-WebGenericStyleFieldDefinitionDateTime::Ptr WebGenericStyleFieldDefinitionDateTime::Create(WebStyleBase* style) {
-    return Register(new WebGenericStyleFieldDefinitionDateTime(style));
-}
-WebGenericStyleFieldDefinitionDateTime::Ptr
-WebGenericStyleFieldDefinitionDateTime::Create(WebGenericStyleFieldDefinitionDateTime& other) {
-    return Register(new WebGenericStyleFieldDefinitionDateTime(other));
-}
-WebGenericStyleFieldDefinitionDateTime::Ptr
-WebGenericStyleFieldDefinitionDateTime::CloneInto(WebStyleBase* style) const {
-    return CloneAs<WebGenericStyleFieldDefinitionDateTime>(style);
-}
 
 CString WebGenericStyleFieldDefinitionDateTime::FormatString(const _variant_t& value) const {
     COleDateTime date;

@@ -8,19 +8,14 @@ namespace Common::Webbing {
 
 // A date field (type "datetime"). Values display as date and time in the user's locale.
 // Errors as the base. Single-threaded.
-class KTWEB_API WebGenericStyleFieldDefinitionDateTime : public WebGenericStyleFieldDefinitionBase {
+class KTWEB_API WebGenericStyleFieldDefinitionDateTime
+    : public WebGenericStyleFieldDefinitionOf<WebGenericStyleFieldDefinitionDateTime> {
 public:
     ~WebGenericStyleFieldDefinitionDateTime() override;
-
-    // A new definition for style, registered with it; not yet in its field list.
-    static Ptr Create(WebStyleBase* style);
-    // A copy of other (ID and style included), registered with that style.
-    static Ptr Create(WebGenericStyleFieldDefinitionDateTime& other);
 
     // The value as a date: empty when none is set, "Invalid DateTime" for a value that is
     // no date.
     CString FormatString(const _variant_t& value) const override;
-    Ptr CloneInto(WebStyleBase* style) const override;
 
     // A date in the current culture's form (the thread's, else the process locale's);
     // the invariant culture writes "YYYY-MM-DD HH:MM:SS". The time is left out when it is

@@ -1,57 +1,35 @@
 #include "Web/WebGenericStyleFieldDefinitionLine.h"
 
-#include "Kavo/Convert.h"
 #include "Kavo/Text/StringBuilder.h"
 
 namespace Common::Webbing {
 
 WebGenericStyleFieldDefinitionLine::WebGenericStyleFieldDefinitionLine(WebStyleBase* style)
-    : WebGenericStyleFieldDefinitionBase(style, FieldTypeLine) {
-    WebGenericStyleFieldDefinitionLine::Reset();
+    : WebGenericStyleFieldDefinitionOf(style, FieldTypeLine) {
+    WebGenericStyleFieldDefinitionLine::ResetOwnFields();
 }
 WebGenericStyleFieldDefinitionLine::WebGenericStyleFieldDefinitionLine(
     const WebGenericStyleFieldDefinitionLine& other) = default;
 WebGenericStyleFieldDefinitionLine::~WebGenericStyleFieldDefinitionLine() = default;
 
-WebGenericStyleFieldDefinitionLine::Ptr WebGenericStyleFieldDefinitionLine::Create(WebStyleBase* style) {
-    return Register(new WebGenericStyleFieldDefinitionLine(style));
-}
-WebGenericStyleFieldDefinitionLine::Ptr
-WebGenericStyleFieldDefinitionLine::Create(WebGenericStyleFieldDefinitionLine& other) {
-    return Register(new WebGenericStyleFieldDefinitionLine(other));
-}
-WebGenericStyleFieldDefinitionLine::Ptr WebGenericStyleFieldDefinitionLine::CloneInto(WebStyleBase* style) const {
-    return CloneAs<WebGenericStyleFieldDefinitionLine>(style);
-}
-
-void WebGenericStyleFieldDefinitionLine::Reset() {
-    WebGenericStyleFieldDefinitionBase::Reset();
+void WebGenericStyleFieldDefinitionLine::ResetOwnFields() {
     Height = 0.0;
     ShowLine = false;
 }
 
-void WebGenericStyleFieldDefinitionLine::Load(const IXMLDOMNodePtr& node) {
-    WebGenericStyleFieldDefinitionBase::Load(node);
+void WebGenericStyleFieldDefinitionLine::LoadOwnFields(const IXMLDOMNodePtr& node) {
     ReadAttribute(node, "height", Height);
     ReadAttribute(node, "showline", ShowLine);
 }
 
-void WebGenericStyleFieldDefinitionLine::Store(const IXMLDOMElementPtr& element) {
-    WebGenericStyleFieldDefinitionBase::Store(element);
+void WebGenericStyleFieldDefinitionLine::StoreOwnFields(const IXMLDOMElementPtr& element) {
     element.SetAttribute("height", Height);
     element.SetAttribute("showline", ShowLine);
 }
 
-CString WebGenericStyleFieldDefinitionLine::FormatString(const _variant_t& value) const {
-    return Kavo::Convert::ToString(value);
-}
-
-CString WebGenericStyleFieldDefinitionLine::Dump(unsigned int indentLevel) const {
-    Kavo::Text::StringBuilder text(indentLevel);
-    text.AppendVerbatim(WebGenericStyleFieldDefinitionBase::Dump(indentLevel));
+void WebGenericStyleFieldDefinitionLine::DumpOwnFields(Kavo::Text::StringBuilder& text) const {
     text << "Height = " << Height << "\n";
     text << "ShowLine = " << (ShowLine ? 1 : 0) << "\n";
-    return std::move(text).ToString();
 }
 
 } // namespace Common::Webbing

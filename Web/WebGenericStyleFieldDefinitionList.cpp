@@ -12,33 +12,20 @@
 namespace Common::Webbing {
 
 WebGenericStyleFieldDefinitionList::WebGenericStyleFieldDefinitionList(WebStyleBase* style)
-    : WebGenericStyleFieldDefinitionBase(style, FieldTypeList) {
-    WebGenericStyleFieldDefinitionList::Reset();
+    : WebGenericStyleFieldDefinitionOf(style, FieldTypeList) {
+    WebGenericStyleFieldDefinitionList::ResetOwnFields();
 }
 WebGenericStyleFieldDefinitionList::WebGenericStyleFieldDefinitionList(
     const WebGenericStyleFieldDefinitionList& other) = default;
 WebGenericStyleFieldDefinitionList::~WebGenericStyleFieldDefinitionList() = default;
 
-WebGenericStyleFieldDefinitionList::Ptr WebGenericStyleFieldDefinitionList::Create(WebStyleBase* style) {
-    return Register(new WebGenericStyleFieldDefinitionList(style));
-}
-WebGenericStyleFieldDefinitionList::Ptr
-WebGenericStyleFieldDefinitionList::Create(WebGenericStyleFieldDefinitionList& other) {
-    return Register(new WebGenericStyleFieldDefinitionList(other));
-}
-WebGenericStyleFieldDefinitionList::Ptr WebGenericStyleFieldDefinitionList::CloneInto(WebStyleBase* style) const {
-    return CloneAs<WebGenericStyleFieldDefinitionList>(style);
-}
-
-void WebGenericStyleFieldDefinitionList::Reset() {
-    WebGenericStyleFieldDefinitionBase::Reset();
+void WebGenericStyleFieldDefinitionList::ResetOwnFields() {
     CanEdit = false;
     Height = 10.0;
     Values.clear();
 }
 
-void WebGenericStyleFieldDefinitionList::Load(const IXMLDOMNodePtr& node) {
-    WebGenericStyleFieldDefinitionBase::Load(node);
+void WebGenericStyleFieldDefinitionList::LoadOwnFields(const IXMLDOMNodePtr& node) {
     ReadAttribute(node, "canedit", CanEdit);
     ReadAttribute(node, "height", Height);
     switch (SubType) {
@@ -56,8 +43,7 @@ void WebGenericStyleFieldDefinitionList::Load(const IXMLDOMNodePtr& node) {
     }
 }
 
-void WebGenericStyleFieldDefinitionList::Store(const IXMLDOMElementPtr& element) {
-    WebGenericStyleFieldDefinitionBase::Store(element);
+void WebGenericStyleFieldDefinitionList::StoreOwnFields(const IXMLDOMElementPtr& element) {
     element.SetAttribute("canedit", CanEdit);
     element.SetAttribute("height", Height);
     IXMLDOMElementPtr values = element.AppendChild(element.GetOwnerDocument().CreateElement("values"));
@@ -76,13 +62,10 @@ CString WebGenericStyleFieldDefinitionList::FormatString(const _variant_t& value
     return LoadMessageText(KtCommonWebTemplate::Resources::IDS_ARTICLE_CONTAINS_FORM, formName);
 }
 
-CString WebGenericStyleFieldDefinitionList::Dump(unsigned int indentLevel) const {
-    Kavo::Text::StringBuilder text(indentLevel);
-    text.AppendVerbatim(WebGenericStyleFieldDefinitionBase::Dump(indentLevel));
+void WebGenericStyleFieldDefinitionList::DumpOwnFields(Kavo::Text::StringBuilder& text) const {
     text << "CanEdit = " << (CanEdit ? 1 : 0) << "\n";
     text << "Height = " << Height << "\n";
     text << "Values.size() = " << static_cast<long>(Values.size()) << "\n";
-    return std::move(text).ToString();
 }
 
 } // namespace Common::Webbing

@@ -11,23 +11,12 @@ namespace Common::Webbing {
 // "list-formasset" the entries are the names of the project's forms, read from the asset
 // manager on load (the stored entries are ignored), and a value is a form link that
 // displays as message 6244 with the form's name. Errors as the base. Single-threaded.
-class KTWEB_API WebGenericStyleFieldDefinitionList : public WebGenericStyleFieldDefinitionBase {
+class KTWEB_API WebGenericStyleFieldDefinitionList
+    : public WebGenericStyleFieldDefinitionOf<WebGenericStyleFieldDefinitionList> {
 public:
     ~WebGenericStyleFieldDefinitionList() override;
 
-    // A new definition for style, registered with it; not yet in its field list.
-    static Ptr Create(WebStyleBase* style);
-    // A copy of other (ID and style included), registered with that style.
-    static Ptr Create(WebGenericStyleFieldDefinitionList& other);
-
-    CString Dump(unsigned int indentLevel) const override;
-    void Reset() override;
-    void Load(const IXMLDOMNodePtr& node) override;
-    using WebGenericStyleFieldDefinitionBase::Load;
-    void Store(const IXMLDOMElementPtr& element) override;
-    using WebGenericStyleFieldDefinitionBase::Store;
     CString FormatString(const _variant_t& value) const override;
-    Ptr CloneInto(WebStyleBase* style) const override;
 
     // Whether the value may be edited freely (interpreted by the editing application).
     bool CanEdit;
@@ -38,6 +27,11 @@ private:
     friend class WebGenericStyleFieldDefinitionBase;
     explicit WebGenericStyleFieldDefinitionList(WebStyleBase* style);
     WebGenericStyleFieldDefinitionList(const WebGenericStyleFieldDefinitionList& other);
+
+    void ResetOwnFields() override;
+    void LoadOwnFields(const IXMLDOMNodePtr& node) override;
+    void StoreOwnFields(const IXMLDOMElementPtr& element) override;
+    void DumpOwnFields(Kavo::Text::StringBuilder& text) const override;
 };
 
 } // namespace Common::Webbing

@@ -12,20 +12,16 @@ class KTWEB_API WebGenericStyleFieldDefinitionMultiLineBase : public WebGenericS
 public:
     ~WebGenericStyleFieldDefinitionMultiLineBase() override;
 
-    CString Dump(unsigned int indentLevel) const override;
-    void Reset() override;
-    void Load(const IXMLDOMNodePtr& node) override;
-    using WebGenericStyleFieldDefinitionBase::Load;
-    void Store(const IXMLDOMElementPtr& element) override;
-    using WebGenericStyleFieldDefinitionBase::Store;
-    // The value as text.
-    CString FormatString(const _variant_t& value) const override;
-
     double Height;
 
 protected:
     WebGenericStyleFieldDefinitionMultiLineBase(WebStyleBase* style, FieldTypeEnum type);
     WebGenericStyleFieldDefinitionMultiLineBase(const WebGenericStyleFieldDefinitionMultiLineBase& other);
+
+    void ResetOwnFields() override;
+    void LoadOwnFields(const IXMLDOMNodePtr& node) override;
+    void StoreOwnFields(const IXMLDOMElementPtr& element) override;
+    void DumpOwnFields(Kavo::Text::StringBuilder& text) const override;
 };
 
 } // namespace Common::Webbing

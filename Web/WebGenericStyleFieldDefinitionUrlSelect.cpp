@@ -7,27 +7,14 @@
 namespace Common::Webbing {
 
 WebGenericStyleFieldDefinitionUrlSelect::WebGenericStyleFieldDefinitionUrlSelect(WebStyleBase* style)
-    : WebGenericStyleFieldDefinitionBase(style, FieldTypeUrlSelect) {
-    WebGenericStyleFieldDefinitionUrlSelect::Reset();
+    : WebGenericStyleFieldDefinitionOf(style, FieldTypeUrlSelect) {
+    WebGenericStyleFieldDefinitionUrlSelect::ResetOwnFields();
 }
 WebGenericStyleFieldDefinitionUrlSelect::WebGenericStyleFieldDefinitionUrlSelect(
     const WebGenericStyleFieldDefinitionUrlSelect& other) = default;
 WebGenericStyleFieldDefinitionUrlSelect::~WebGenericStyleFieldDefinitionUrlSelect() = default;
 
-WebGenericStyleFieldDefinitionUrlSelect::Ptr WebGenericStyleFieldDefinitionUrlSelect::Create(WebStyleBase* style) {
-    return Register(new WebGenericStyleFieldDefinitionUrlSelect(style));
-}
-WebGenericStyleFieldDefinitionUrlSelect::Ptr
-WebGenericStyleFieldDefinitionUrlSelect::Create(WebGenericStyleFieldDefinitionUrlSelect& other) {
-    return Register(new WebGenericStyleFieldDefinitionUrlSelect(other));
-}
-WebGenericStyleFieldDefinitionUrlSelect::Ptr
-WebGenericStyleFieldDefinitionUrlSelect::CloneInto(WebStyleBase* style) const {
-    return CloneAs<WebGenericStyleFieldDefinitionUrlSelect>(style);
-}
-
-void WebGenericStyleFieldDefinitionUrlSelect::Reset() {
-    WebGenericStyleFieldDefinitionBase::Reset();
+void WebGenericStyleFieldDefinitionUrlSelect::ResetOwnFields() {
     CanSelectPages = false;
     CanSelectPageItems = false;
     CanSelectFileAssets = false;
@@ -38,8 +25,7 @@ void WebGenericStyleFieldDefinitionUrlSelect::Reset() {
     FilterCategory.Empty();
 }
 
-void WebGenericStyleFieldDefinitionUrlSelect::Load(const IXMLDOMNodePtr& node) {
-    WebGenericStyleFieldDefinitionBase::Load(node);
+void WebGenericStyleFieldDefinitionUrlSelect::LoadOwnFields(const IXMLDOMNodePtr& node) {
     ReadAttribute(node, "canselectpages", CanSelectPages);
     ReadAttribute(node, "canselectpageitems", CanSelectPageItems);
     ReadAttribute(node, "canselectfileassets", CanSelectFileAssets);
@@ -50,8 +36,7 @@ void WebGenericStyleFieldDefinitionUrlSelect::Load(const IXMLDOMNodePtr& node) {
     ReadAttribute(node, "filtercategory", FilterCategory);
 }
 
-void WebGenericStyleFieldDefinitionUrlSelect::Store(const IXMLDOMElementPtr& element) {
-    WebGenericStyleFieldDefinitionBase::Store(element);
+void WebGenericStyleFieldDefinitionUrlSelect::StoreOwnFields(const IXMLDOMElementPtr& element) {
     element.SetAttribute("canselectpages", CanSelectPages);
     element.SetAttribute("canselectpageitems", CanSelectPageItems);
     element.SetAttribute("canselectfileassets", CanSelectFileAssets);
@@ -66,9 +51,7 @@ CString WebGenericStyleFieldDefinitionUrlSelect::FormatString(const _variant_t& 
     return WebHelper::GetUserReadableObjectName(Kavo::Convert::ToString(value), GetWeb());
 }
 
-CString WebGenericStyleFieldDefinitionUrlSelect::Dump(unsigned int indentLevel) const {
-    Kavo::Text::StringBuilder text(indentLevel);
-    text.AppendVerbatim(WebGenericStyleFieldDefinitionBase::Dump(indentLevel));
+void WebGenericStyleFieldDefinitionUrlSelect::DumpOwnFields(Kavo::Text::StringBuilder& text) const {
     text << "CanSelectPages = " << (CanSelectPages ? 1 : 0) << "\n";
     text << "CanSelectPageItems = " << (CanSelectPageItems ? 1 : 0) << "\n";
     text << "CanSelectFileAssets = " << (CanSelectFileAssets ? 1 : 0) << "\n";
@@ -77,7 +60,6 @@ CString WebGenericStyleFieldDefinitionUrlSelect::Dump(unsigned int indentLevel) 
     text << "CanEnterLinkTarget = " << (CanEnterLinkTarget ? 1 : 0) << "\n";
     text << "FilterName = " << FilterName << "\n";
     text << "FilterCategory = " << FilterCategory << "\n";
-    return std::move(text).ToString();
 }
 
 } // namespace Common::Webbing

@@ -133,6 +133,7 @@ TEST_F(FieldDefinitionTest, OneFieldOfEveryTypeSurvivesStoreAndLoad) {
         EXPECT_EQ(loaded->GetField(i)->Dump(0), style->GetField(i)->Dump(0));
         EXPECT_EQ(typeid(*loaded->GetField(i)), typeid(*style->GetField(i)));
     }
+    EXPECT_NE(loaded->GetField(6)->Dump(0).Find("FilterCategory = Photos"), -1) << "a dump shows the type's own fields";
     EXPECT_EQ(As<WebGenericStyleFieldDefinitionList>(loaded->GetFieldAP(5)).Values, list.Values);
     const auto& loadedUrl = As<WebGenericStyleFieldDefinitionUrlSelect>(loaded->GetFieldAP(7));
     EXPECT_TRUE(loadedUrl.CanSelectPages && loadedUrl.CanSelectFileAssets && loadedUrl.CanEnterLinkTarget);
