@@ -1,42 +1,16 @@
-#include "Kavo/IO/TempFolder.h"
+#include "Tools/KtwebRun.h"
 
-#include <gtest/gtest.h>
-
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <string>
 
 namespace {
 
-struct Result {
-    int code;
-    std::string out;
-};
-
-// Runs ktweb with the arguments (already quoted for the shell), capturing stdout and stderr.
-Result Ktweb(const std::string& arguments) {
-    const std::string command = std::string("'") + KTWEB_TOOL_PATH + "' " + arguments + " 2>&1";
-    Result result{-1, {}};
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return result;
-    char buffer[4096];
-    while (std::fgets(buffer, sizeof buffer, pipe)) result.out += buffer;
-    const int status = ::pclose(pipe);
-    result.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
-
-class KtwebItemCommands : public ::testing::Test {
+class KtwebItemCommands : public KtwebSiteTest {
 protected:
     void SetUp() override {
-        ASSERT_EQ(Ktweb("new-web " + site).code, 0);
+        ASSERT_NO_FATAL_FAILURE(KtwebSiteTest::SetUp());
         ASSERT_EQ(Ktweb("add-folder " + site + " Site").code, 0);
         ASSERT_EQ(Ktweb("add-page " + site + " Site Products").code, 0);
     }
-
-    TempFolder root;
-    std::string site = "'" + root("MySite") + "'";
 };
 
 TEST_F(KtwebItemCommands, AddsItemsAndListsThemByArea) {

@@ -1,38 +1,14 @@
-#include "Kavo/IO/TempFolder.h"
+#include "Tools/KtwebRun.h"
 
-#include <gtest/gtest.h>
-
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <string>
 
 namespace {
 
-struct Result {
-    int code;
-    std::string out;
-};
-
-// Runs ktweb with the arguments (already quoted for the shell), capturing stdout.
-Result Ktweb(const std::string& arguments) {
-    const std::string command = std::string("'") + KTWEB_TOOL_PATH + "' " + arguments + " 2>&1";
-    Result result{-1, {}};
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return result;
-    char buffer[4096];
-    while (std::fgets(buffer, sizeof buffer, pipe)) result.out += buffer;
-    const int status = ::pclose(pipe);
-    result.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
+using KtwebProjectCommands = KtwebSiteTest;
 
 } // namespace
 
-TEST(KtwebProjectCommands, BuildsAndShowsAPageTree) {
-    TempFolder root;
-    const std::string site = "'" + root("MySite") + "'";
-    ASSERT_EQ(Ktweb("new-web " + site).code, 0);
+TEST_F(KtwebProjectCommands, BuildsAndShowsAPageTree) {
     ASSERT_EQ(Ktweb("add-folder " + site + " 'Main Site'").code, 0);
     ASSERT_EQ(Ktweb("add-page " + site + " Main_Site 'Über uns'").code, 0);
 
@@ -50,8 +26,7 @@ TEST(KtwebProjectCommands, BuildsAndShowsAPageTree) {
     EXPECT_NE(info.out.find("\"title\": \"MySite\""), std::string::npos) << info.out;
 }
 
-TEST(KtwebProjectCommands, ReportsBadInput) {
-    TempFolder root;
+TEST_F(KtwebProjectCommands, ReportsBadInput) {
     struct Case { std::string arguments; int code; const char* text; };
     const Case cases[] = {
         {"info '" + root("none") + "'", 1, "is no valid webproject"},
@@ -64,8 +39,7 @@ TEST(KtwebProjectCommands, ReportsBadInput) {
         EXPECT_EQ(r.code, c.code) << c.arguments << "\n" << r.out;
         EXPECT_NE(r.out.find(c.text), std::string::npos) << c.arguments << "\n" << r.out;
     }
-    ASSERT_EQ(Ktweb("new-web '" + root("Site") + "'").code, 0);
-    const Result missingParent = Ktweb("add-page '" + root("Site") + "' nothing Page");
+    const Result missingParent = Ktweb("add-page " + site + " nothing Page");
     EXPECT_EQ(missingParent.code, 1);
     EXPECT_NE(missingParent.out.find("no page or project folder"), std::string::npos) << missingParent.out;
 }

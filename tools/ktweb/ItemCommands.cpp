@@ -1,6 +1,6 @@
 #include "Commands.h"
+#include "OpenedProject.h"
 
-#include "Template/TemplateProjectsManager.h"
 #include "Web/WebArticle.h"
 #include "Web/WebDatabase.h"
 #include "Web/WebPage.h"
@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <exception>
 #include <list>
 #include <map>
 #include <vector>
@@ -24,24 +23,6 @@ using Common::Webbing::WebPage;
 using Common::Webbing::WebPageItem;
 using Common::Webbing::WebProject;
 
-// An opened project with its template registry (articles find their item templates
-// through it); closed again when it goes away.
-struct OpenedWeb {
-    Common::Template::TemplateProjectsManager templates;
-    WebProject web{nullptr, &templates};
-
-    explicit OpenedWeb(const char* folder) {
-        web.Init();
-        web.Load(folder);
-    }
-    ~OpenedWeb() {
-        try {
-            web.Close();
-        } catch (...) {
-        }
-    }
-};
-
 // A page by its id (all digits) or its object id; empty when there is none.
 boost::shared_ptr<WebPage> FindPage(WebProject& web, const char* text) {
     bool digits = *text != '\0';
@@ -50,20 +31,10 @@ boost::shared_ptr<WebPage> FindPage(WebProject& web, const char* text) {
     return web.PageManager->GetPageByObjectID(text);
 }
 
-int Failed(const char* command, const std::exception& e) {
-    std::fprintf(stderr, "ktweb %s: %s\n", command, e.what());
-    return 1;
-}
-
 } // namespace
 
 int RunItems(int argc, char** argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: ktweb items DIR PAGE\n");
-        return 2;
-    }
-    try {
-        OpenedWeb project(argv[2]);
+    return WithProject(argc, argv, 4, 4, "items DIR PAGE", [argv](OpenedProject& project) {
         const auto page = FindPage(project.web, argv[3]);
         if (page->IsEmpty()) {
             std::fprintf(stderr, "ktweb items: no page with the id or object id '%s'\n", argv[3]);
@@ -86,9 +57,7 @@ int RunItems(int argc, char** argv) {
         }
         std::printf("%zu item(s)\n", items.size());
         return 0;
-    } catch (const std::exception& e) {
-        return Failed("items", e);
-    }
+    });
 }
 
 int RunAddItem(int argc, char** argv) {
@@ -111,8 +80,7 @@ int RunAddItem(int argc, char** argv) {
             return 2;
         }
     }
-    try {
-        OpenedWeb project(argv[2]);
+    return OnProject(argv, [&](OpenedProject& project) {
         const auto page = FindPage(project.web, argv[3]);
         if (page->IsEmpty() || page->IsProjectFolder()) {
             std::fprintf(stderr, "ktweb add-item: no page with the id or object id '%s'\n", argv[3]);
@@ -142,9 +110,7 @@ int RunAddItem(int argc, char** argv) {
         std::printf("added %s %s [%s] to area %s of %s\n", database ? "database" : "article", item->Name.GetString(),
                     item->ObjectID.GetString(), item->Area.GetString(), page->ObjectID.GetString());
         return 0;
-    } catch (const std::exception& e) {
-        return Failed("add-item", e);
-    }
+    });
 }
 
 } // namespace Ktweb

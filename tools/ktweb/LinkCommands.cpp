@@ -2,10 +2,10 @@
 // an article's value, and checking that every "oid://" link in the page items' values
 // resolves.
 #include "Commands.h"
+#include "OpenedProject.h"
 
 #include "Kavo/Convert.h"
 #include "Kavo/Text/RegularExpressions/RegularExpression.h"
-#include "Template/TemplateProjectsManager.h"
 #include "Web/WebArticle.h"
 #include "Web/WebAsset.h"
 #include "Web/WebAssetCategory.h"
@@ -26,8 +26,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <exception>
-#include <functional>
 #include <list>
 #include <map>
 #include <vector>
@@ -41,41 +39,15 @@ using Common::Webbing::WebHelper;
 using Common::Webbing::WebPageItem;
 using Common::Webbing::WebProject;
 
-// An opened project with its template registry; closed again when it goes away.
-struct LinkProject {
-    Common::Template::TemplateProjectsManager templates;
-    WebProject web{nullptr, &templates};
-
-    explicit LinkProject(const char* folder) {
-        web.Init();
-        web.Load(folder);
-    }
-    ~LinkProject() {
-        try {
-            web.Close();
-        } catch (...) {
-        }
-    }
-};
-
-// Runs body on the project in argv[2]; failures become a message and exit code 1.
-int WithLinkProject(int argc, char** argv, int minArgs, int maxArgs, const char* usage,
-                    const std::function<int(LinkProject&)>& body) {
-    if (argc < minArgs || argc > maxArgs) {
-        std::fprintf(stderr, "usage: ktweb %s\n", usage);
-        return 2;
-    }
-    try {
-        LinkProject project(argv[2]);
+// As WithProject, for commands that need the page, page item and asset managers.
+int WithLinkProject(int argc, char** argv, int minArgs, int maxArgs, const char* usage, const ProjectBody& body) {
+    return WithProject(argc, argv, minArgs, maxArgs, usage, [&](OpenedProject& project) {
         if (!project.web.PageManager || !project.web.PageItemManager || !project.web.AssetManager) {
             std::fprintf(stderr, "ktweb %s: the project has no page, page item or asset manager\n", argv[1]);
             return 1;
         }
         return body(project);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "ktweb %s: %s\n", argv[1], e.what());
-        return 1;
-    }
+    });
 }
 
 // One asset line: name, object id and category.
@@ -180,7 +152,7 @@ struct LinkScanner {
 } // namespace
 
 int RunAssets(int argc, char** argv) {
-    return WithLinkProject(argc, argv, 3, 3, "assets DIR", [](LinkProject& project) {
+    return WithLinkProject(argc, argv, 3, 3, "assets DIR", [](OpenedProject& project) {
         const WebAssetManager& assets = *project.web.AssetManager;
         WebAssetManager::CategoryList categories;
         assets.GetAllAssetCategories(categories);
@@ -211,7 +183,7 @@ int RunAssets(int argc, char** argv) {
 }
 
 int RunAddTextAsset(int argc, char** argv) {
-    return WithLinkProject(argc, argv, 5, 6, "add-text-asset DIR NAME TEXT [CATEGORY]", [argc, argv](LinkProject& project) {
+    return WithLinkProject(argc, argv, 5, 6, "add-text-asset DIR NAME TEXT [CATEGORY]", [argc, argv](OpenedProject& project) {
         long categoryID = 0;
         if (argc == 6) {
             auto category = project.web.AssetManager->GetAssetCategoryByName(argv[5], WebAsset::AssetTypeText);
@@ -236,7 +208,7 @@ int RunAddTextAsset(int argc, char** argv) {
 }
 
 int RunSetItemValue(int argc, char** argv) {
-    return WithLinkProject(argc, argv, 6, 6, "set-item-value DIR ITEM-OBJECT-ID FIELD VALUE", [argv](LinkProject& project) {
+    return WithLinkProject(argc, argv, 6, 6, "set-item-value DIR ITEM-OBJECT-ID FIELD VALUE", [argv](OpenedProject& project) {
         const auto item = project.web.PageItemManager->GetPageItemByObjectID(argv[3]);
         auto* const article = dynamic_cast<Common::Webbing::WebArticle*>(item.get());
         if (item->IsEmpty() || !article) {
@@ -251,7 +223,7 @@ int RunSetItemValue(int argc, char** argv) {
 }
 
 int RunLinks(int argc, char** argv) {
-    return WithLinkProject(argc, argv, 3, 3, "links DIR", [](LinkProject& project) {
+    return WithLinkProject(argc, argv, 3, 3, "links DIR", [](OpenedProject& project) {
         WebProject& web = project.web;
         Common::Webbing::WebPageItemManager::ItemList items;
         web.PageItemManager->GetItemsBySql("SELECT * FROM PageItemView ORDER BY [PageID], [Area], [Position], [ID]",

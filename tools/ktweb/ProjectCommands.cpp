@@ -1,7 +1,7 @@
 #include "Commands.h"
+#include "OpenedProject.h"
 
 #include "Kavo/Net/HttpProxy.h"
-#include "Template/TemplateProjectsManager.h"
 #include "Web/WebPage.h"
 #include "Web/WebPageManager.h"
 #include "Web/WebProject.h"
@@ -12,8 +12,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <exception>
-#include <functional>
 #include <list>
 #include <string>
 
@@ -23,24 +21,6 @@ namespace {
 using Common::Webbing::WebPage;
 using Common::Webbing::WebPageManager;
 using Common::Webbing::WebProject;
-
-// An opened project with its template registry; closed again when it goes away.
-struct OpenedProject {
-    Common::Template::TemplateProjectsManager templates;
-    WebProject web{nullptr, &templates};
-
-    explicit OpenedProject(const char* folder) {
-        web.Init();
-        web.Load(folder);
-    }
-    ~OpenedProject() {
-        try {
-            web.Close();
-        } catch (...) {
-        }
-    }
-    WebPageManager& Pages() { return *web.PageManager; }
-};
 
 std::string Json(const CString& text) {
     std::string out = "\"";
@@ -65,22 +45,6 @@ std::string Json(const CString& text) {
 }
 
 const char* YesNo(bool value) { return value ? "true" : "false"; }
-
-// Runs body on the project in argv[2]; turns failures into a message and exit code 1.
-int WithProject(int argc, char** argv, int minArgs, int maxArgs, const char* usage,
-                const std::function<int(OpenedProject&)>& body) {
-    if (argc < minArgs || argc > maxArgs) {
-        std::fprintf(stderr, "usage: ktweb %s\n", usage);
-        return 2;
-    }
-    try {
-        OpenedProject project(argv[2]);
-        return body(project);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "ktweb %s: %s\n", argv[1], e.what());
-        return 1;
-    }
-}
 
 void PrintInfoText(const WebProject& web) {
     const auto& s = web.Settings;

@@ -1,6 +1,6 @@
 #include "Commands.h"
+#include "OpenedProject.h"
 
-#include "Template/TemplateProjectsManager.h"
 #include "Web/WebArticleStyle.h"
 #include "Web/WebDatabaseStyle.h"
 #include "Web/WebGenericStyleFieldDefinitionBase.h"
@@ -9,7 +9,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <exception>
 #include <list>
 #include <string>
 #include <vector>
@@ -19,31 +18,8 @@ namespace {
 
 using Common::Webbing::WebArticleStyle;
 using Common::Webbing::WebDatabaseStyle;
-using Common::Webbing::WebProject;
 using Common::Webbing::WebStyleBase;
 using FieldDef = Common::Webbing::WebGenericStyleFieldDefinitionBase;
-
-// An opened project; closed again when it goes away.
-struct OpenedWeb {
-    Common::Template::TemplateProjectsManager templates;
-    WebProject web{nullptr, &templates};
-
-    explicit OpenedWeb(const char* folder) {
-        web.Init();
-        web.Load(folder);
-    }
-    ~OpenedWeb() {
-        try {
-            web.Close();
-        } catch (...) {
-        }
-    }
-};
-
-int Failed(const char* command, const std::exception& e) {
-    std::fprintf(stderr, "ktweb %s: %s\n", command, e.what());
-    return 1;
-}
 
 void PrintFields(const WebStyleBase& style) {
     if (style.FieldDefs.empty()) std::printf("    (no fields)\n");
@@ -92,12 +68,7 @@ bool AddField(WebStyleBase& style, const std::string& text, long position) {
 } // namespace
 
 int RunStyles(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: ktweb styles DIR\n");
-        return 2;
-    }
-    try {
-        OpenedWeb project(argv[2]);
+    return WithProject(argc, argv, 3, 3, "styles DIR", [](OpenedProject& project) {
         const auto& manager = *project.web.GetPageItemManager();
         std::list<boost::shared_ptr<WebArticleStyle>> articleStyles;
         manager.GetAllArticleStyles(articleStyles, WebArticleStyle::KindAll);
@@ -120,9 +91,7 @@ int RunStyles(int argc, char** argv) {
         }
         std::printf("%zu article style(s), %zu database style(s)\n", articleStyles.size(), databaseStyles.size());
         return 0;
-    } catch (const std::exception& e) {
-        return Failed("styles", e);
-    }
+    });
 }
 
 int RunAddStyle(int argc, char** argv) {
@@ -153,8 +122,7 @@ int RunAddStyle(int argc, char** argv) {
         std::fputs(usage, stderr);
         return 2;
     }
-    try {
-        OpenedWeb project(argv[2]);
+    return OnProject(argv, [&](OpenedProject& project) {
         const auto& manager = *project.web.GetPageItemManager();
         const CString name(argv[3]);
         boost::shared_ptr<WebStyleBase> style;
@@ -183,9 +151,7 @@ int RunAddStyle(int argc, char** argv) {
         std::printf("added %s style %s with %ld field(s)\n", database ? "database" : "article", argv[3],
                     style->GetFieldCount());
         return 0;
-    } catch (const std::exception& e) {
-        return Failed("add-style", e);
-    }
+    });
 }
 
 } // namespace Ktweb

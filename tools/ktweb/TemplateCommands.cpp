@@ -1,4 +1,5 @@
 #include "Commands.h"
+#include "OpenedProject.h"
 
 #include "Common/WebEntityBase.h"
 #include "Kavo/IO/Filename.h"
@@ -101,22 +102,17 @@ int RunLinkTemplate(int argc, char** argv) {
         std::fprintf(stderr, "usage: ktweb link-template WEB-DIR TEMPLATE-DIR [--primary]\n");
         return 2;
     }
-    try {
-        TemplateProjectsManager registry;
-        Common::Webbing::WebProject web(nullptr, &registry);
-        web.Init();
-        web.Load(argv[2]);
-        auto& settings = web.Settings;
+    return OnProject(argv, [&](OpenedProject& opened) {
+        auto& settings = opened.web.Settings;
         // Opening it first checks the folder and gives the link its id.
         // A relative folder on the command line counts from the current folder.
         const Kavo::IO::Filename templateFolder =
             Kavo::IO::Filename(argv[3])
                 .GetAbsolutePath(Kavo::IO::Filename(std::filesystem::current_path().string().c_str()))
                 .SetBackslash(false);
-        const auto project = registry.GetTemplateByFolder(templateFolder.GetString(), true);
+        const auto project = opened.templates.GetTemplateByFolder(templateFolder.GetString(), true);
         if (settings.LookupTemplateLink(project, false)) {
             std::fprintf(stderr, "ktweb link-template: '%s' is already linked\n", templateFolder.GetString());
-            web.Close();
             return 1;
         }
         auto link = boost::make_shared<Common::Webbing::WebSettingsTemplateLink>(&settings);
@@ -132,12 +128,8 @@ int RunLinkTemplate(int argc, char** argv) {
                     primary ? " as primary template" : "");
         std::printf("  template folder %s\n", link->get_TemplateFolder().GetString());
         std::printf("  output folder   %s\n", link->get_OutputBaseFolder().GetString());
-        web.Close();
         return 0;
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "ktweb link-template: %s\n", e.what());
-        return 1;
-    }
+    });
 }
 
 int RunAddItemTemplate(int argc, char** argv) {

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "Kavo/IO/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <string>
+
+// What a run of the ktweb tool gave: its exit code and its output (stdout and stderr).
+struct Result {
+    int code;
+    std::string out;
+};
+
+// Runs ktweb with the arguments (already quoted for the shell), capturing stdout and stderr.
+inline Result Ktweb(const std::string& arguments) {
+    const std::string command = std::string("'") + KTWEB_TOOL_PATH + "' " + arguments + " 2>&1";
+    Result result{-1, {}};
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return result;
+    char buffer[4096];
+    while (std::fgets(buffer, sizeof buffer, pipe)) result.out += buffer;
+    const int status = ::pclose(pipe);
+    result.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+// A new empty web project "MySite" in a temporary folder; site is its path quoted for the shell.
+class KtwebSiteTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(Ktweb("new-web " + site).code, 0); }
+
+    TempFolder root;
+    std::string site = "'" + root("MySite") + "'";
+};
