@@ -7,7 +7,7 @@
 #include "Kavo/Core/ValidationException.h"
 #include "Kavo/Exception.h"
 #include "Resources/ResourceIds.h"
-#include "Web/WebDependencyManager.h"
+#include "Web/Dependency/DependencyJournal.h"
 
 #include <boost/make_shared.hpp>
 
@@ -24,32 +24,18 @@ namespace {
 class Asset : public AssetFixture {};
 
 // Writes each asset announcement as "kind stored before deleting", e.g. "text 0 1 0".
-class JournalDependencies : public WebDependencyManager {
+class JournalDependencies : public WebTest::DependencyJournal {
 public:
-    explicit JournalDependencies(WebProject* web) : WebDependencyManager(web) {}
-    void CheckDependencies(WebTextAsset* const a, bool before, bool deleting) override { Note("text", a, before, deleting); }
-    void CheckDependencies(WebImageAsset* const a, bool before, bool deleting) override { Note("image", a, before, deleting); }
-    void CheckDependencies(WebFormAsset* const a, bool before, bool deleting) override { Note("form", a, before, deleting); }
-    void CheckDependencies(WebFolderAsset* const a, bool before, bool deleting) override { Note("folder", a, before, deleting); }
-    void CheckDependencies(WebFileAsset* const a, bool before, bool deleting) override { Note("file", a, before, deleting); }
-    std::vector<std::string> journal;
-
-protected:
-    void HostOperation1() override {}
-    void HostOperation2() override {}
-    void HostOperation3() override {}
-    void HostOperation4() override {}
-    void HostOperation5() override {}
-    void HostOperation6() override {}
-    void HostOperation7() override {}
-    void HostOperation8() override {}
-    void HostOperation9() override {}
-    void HostOperation10() override {}
+    using DependencyJournal::DependencyJournal;
+    void CheckDependencies(WebTextAsset* const a, bool before, bool deleting) override { Stored("text", a, before, deleting); }
+    void CheckDependencies(WebImageAsset* const a, bool before, bool deleting) override { Stored("image", a, before, deleting); }
+    void CheckDependencies(WebFormAsset* const a, bool before, bool deleting) override { Stored("form", a, before, deleting); }
+    void CheckDependencies(WebFolderAsset* const a, bool before, bool deleting) override { Stored("folder", a, before, deleting); }
+    void CheckDependencies(WebFileAsset* const a, bool before, bool deleting) override { Stored("file", a, before, deleting); }
 
 private:
-    void Note(const char* kind, const WebAsset* asset, bool before, bool deleting) {
-        journal.push_back(std::string(kind) + (asset->IsEmpty() ? " 0" : " 1") + (before ? " 1" : " 0") +
-                          (deleting ? " 1" : " 0"));
+    void Stored(const char* kind, const WebAsset* asset, bool before, bool deleting) {
+        Note(std::string(kind) + (asset->IsEmpty() ? " 0" : " 1"), before, deleting);
     }
 };
 

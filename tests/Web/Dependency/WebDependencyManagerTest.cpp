@@ -1,7 +1,7 @@
 // The dependency hook: which announcements pages make, in which order, with which ids.
 #include "Web/Page/PageFixture.h"
 
-#include "Web/WebDependencyManager.h"
+#include "Web/Dependency/DependencyJournal.h"
 
 #include <string>
 #include <vector>
@@ -12,39 +12,21 @@ using Common::Webbing::WebDependencyManager;
 namespace {
 
 // Writes each page announcement as "kind name id before deleting", e.g. "page A 0 1 0".
-class JournalDependencies : public WebDependencyManager {
+class JournalDependencies : public DependencyJournal {
 public:
-    explicit JournalDependencies(WebProject* web) : WebDependencyManager(web) {}
+    using DependencyJournal::DependencyJournal;
 
-    void CheckDependencies(WebPage* const page, bool before, bool deleting) override { Note("page", page, before, deleting); }
+    void CheckDependencies(WebPage* const page, bool before, bool deleting) override {
+        NoteNamed("page", page, before, deleting);
+    }
     void CheckDependencies(WebProjectFolder* const folder, bool before, bool deleting) override {
-        Note("folder", folder, before, deleting);
+        NoteNamed("folder", folder, before, deleting);
     }
     void CheckDependenciesPosition(WebPage* const page, bool before, bool deleting) override {
-        Note("position", page, before, deleting);
+        NoteNamed("position", page, before, deleting);
     }
     void CheckDependenciesPosition(WebProjectFolder* const folder, bool before, bool deleting) override {
-        Note("folder-position", folder, before, deleting);
-    }
-
-    std::vector<std::string> journal;
-
-protected:
-    void HostOperation1() override {}
-    void HostOperation2() override {}
-    void HostOperation3() override {}
-    void HostOperation4() override {}
-    void HostOperation5() override {}
-    void HostOperation6() override {}
-    void HostOperation7() override {}
-    void HostOperation8() override {}
-    void HostOperation9() override {}
-    void HostOperation10() override {}
-
-private:
-    void Note(const char* kind, const WebPage* page, bool before, bool deleting) {
-        journal.push_back(std::string(kind) + " " + page->Name.str() + " " + std::to_string(page->ID) + " " +
-                          (before ? "1" : "0") + " " + (deleting ? "1" : "0"));
+        NoteNamed("folder-position", folder, before, deleting);
     }
 };
 

@@ -6,7 +6,7 @@
 #include "Kavo/Data/DatabaseException.h"
 #include "Kavo/Exception.h"
 #include "Kavo/Xml/XmlHelper.h"
-#include "Web/WebDependencyManager.h"
+#include "Web/Dependency/DependencyJournal.h"
 
 #include <string>
 #include <vector>
@@ -279,41 +279,21 @@ TEST_F(PageItemTest, FailedContentRowLeavesNothingAndTheItemEmpty) {
 }
 
 // Notes each item announcement as "kind name id before deleting".
-class JournalDependencies : public Common::Webbing::WebDependencyManager {
+class JournalDependencies : public DependencyJournal {
 public:
-    explicit JournalDependencies(WebProject* web) : WebDependencyManager(web) {}
+    using DependencyJournal::DependencyJournal;
 
     void CheckDependencies(WebArticle* const item, bool before, bool deleting) override {
-        Note("article", item, before, deleting);
+        NoteNamed("article", item, before, deleting);
     }
     void CheckDependencies(WebDatabase* const item, bool before, bool deleting) override {
-        Note("database", item, before, deleting);
+        NoteNamed("database", item, before, deleting);
     }
     void CheckDependenciesPosition(WebArticle* const item, bool before, bool deleting) override {
-        Note("article-position", item, before, deleting);
+        NoteNamed("article-position", item, before, deleting);
     }
     void CheckDependenciesPosition(WebDatabase* const item, bool before, bool deleting) override {
-        Note("database-position", item, before, deleting);
-    }
-
-    std::vector<std::string> journal;
-
-protected:
-    void HostOperation1() override {}
-    void HostOperation2() override {}
-    void HostOperation3() override {}
-    void HostOperation4() override {}
-    void HostOperation5() override {}
-    void HostOperation6() override {}
-    void HostOperation7() override {}
-    void HostOperation8() override {}
-    void HostOperation9() override {}
-    void HostOperation10() override {}
-
-private:
-    void Note(const char* kind, const WebPageItem* item, bool before, bool deleting) {
-        journal.push_back(std::string(kind) + " " + item->Name.str() + " " + std::to_string(item->ID) + " " +
-                          (before ? "1" : "0") + " " + (deleting ? "1" : "0"));
+        NoteNamed("database-position", item, before, deleting);
     }
 };
 
