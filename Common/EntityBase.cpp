@@ -112,14 +112,10 @@ void EntityBase::LoadValues(const CString& xml) {
 }
 
 CString EntityBase::StoreValues() const {
-    IXMLDOMDocumentPtr document = Kavo::Xml::XmlHelper::GetDomDocument();
-    CString declaration;
-    declaration.Format(" version='1.0' encoding='%s'", Kavo::Xml::XmlHelper::GetEncoding());
-    document.AppendChild(document.CreateProcessingInstruction("xml", declaration));
-    IXMLDOMElementPtr root = document.CreateElement("root");
-    document.AppendChild(root);
+    IXMLDOMDocumentPtr document;
+    IXMLDOMElementPtr root = Kavo::Xml::XmlHelper::CreateDocumentWithRoot(document, "root");
     OnStoreValues(root);
-    return Kavo::Xml::XmlHelper::InsertEncoding(document.GetXml());
+    return Kavo::Xml::XmlHelper::GetXmlText(document);
 }
 
 void EntityBase::OnLoadValues(IXMLDOMNodePtr&) {}

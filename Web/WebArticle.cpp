@@ -183,18 +183,15 @@ void WebArticle::LoadValues(const CString& xml) {
 }
 
 CString WebArticle::StoreValues() const {
-    IXMLDOMDocumentPtr document = Kavo::Xml::XmlHelper::GetDomDocument();
-    CString declaration;
-    declaration.Format(" version='1.0' encoding='%s'", Kavo::Xml::XmlHelper::GetEncoding());
-    document.AppendChild(document.CreateProcessingInstruction("xml", declaration));
-    IXMLDOMElementPtr root = document.AppendChild(document.CreateElement("fields"));
+    IXMLDOMDocumentPtr document;
+    IXMLDOMElementPtr root = Kavo::Xml::XmlHelper::CreateDocumentWithRoot(document, "fields");
     for (const auto& [name, value] : Values) {
         IXMLDOMElementPtr field = root.AppendChild(document.CreateElement("field"));
         field.SetAttribute("name", name);
         const CString text = Kavo::Convert::ToString(value);
         field.AppendChild(name.IsEmpty() ? document.CreateTextNode(text) : document.CreateCDATASection(text));
     }
-    return Kavo::Xml::XmlHelper::InsertEncoding(document.GetXml());
+    return Kavo::Xml::XmlHelper::GetXmlText(document);
 }
 
 CString WebArticle::Dump(unsigned int indentLevel) const {

@@ -160,12 +160,9 @@ void WebDatabase::LoadValues(const CString& xml) { m_fieldValues = xml; }
 
 CString WebDatabase::StoreValues() const {
     if (!m_fieldValues.IsEmpty()) return m_fieldValues;
-    IXMLDOMDocumentPtr document = Kavo::Xml::XmlHelper::GetDomDocument();
-    CString declaration;
-    declaration.Format(" version='1.0' encoding='%s'", Kavo::Xml::XmlHelper::GetEncoding());
-    document.AppendChild(document.CreateProcessingInstruction("xml", declaration));
-    document.AppendChild(document.CreateElement("table"));
-    return Kavo::Xml::XmlHelper::InsertEncoding(document.GetXml());
+    IXMLDOMDocumentPtr document;
+    Kavo::Xml::XmlHelper::CreateDocumentWithRoot(document, "table");
+    return Kavo::Xml::XmlHelper::GetXmlText(document);
 }
 
 CString WebDatabase::Dump(unsigned int indentLevel) const {

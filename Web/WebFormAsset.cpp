@@ -39,12 +39,9 @@ void WebFormAsset::LoadValues(const CString& xml) { m_elementsXml = xml; }
 
 CString WebFormAsset::StoreValues() const {
     if (!m_elementsXml.IsEmpty()) return m_elementsXml;
-    IXMLDOMDocumentPtr document = Kavo::Xml::XmlHelper::GetDomDocument();
-    CString declaration;
-    declaration.Format(" version='1.0' encoding='%s'", Kavo::Xml::XmlHelper::GetEncoding());
-    document.AppendChild(document.CreateProcessingInstruction("xml", declaration));
-    document.AppendChild(document.CreateElement("fields"));
-    return Kavo::Xml::XmlHelper::InsertEncoding(document.GetXml());
+    IXMLDOMDocumentPtr document;
+    Kavo::Xml::XmlHelper::CreateDocumentWithRoot(document, "fields");
+    return Kavo::Xml::XmlHelper::GetXmlText(document);
 }
 
 void WebFormAsset::Load(DataRecordset& row) {

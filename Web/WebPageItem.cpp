@@ -297,16 +297,13 @@ bool WebPageItem::IsObjectIDInUse(WebProject* const web, const CString& objectID
 }
 
 CString WebPageItem::StoreImportExportValues() const {
-    IXMLDOMDocumentPtr document = Kavo::Xml::XmlHelper::GetDomDocument();
-    CString declaration;
-    declaration.Format(" version='1.0' encoding='%s'", Kavo::Xml::XmlHelper::GetEncoding());
-    document.AppendChild(document.CreateProcessingInstruction("xml", declaration));
-    IXMLDOMElementPtr settings = document.AppendChild(document.CreateElement("settings"));
+    IXMLDOMDocumentPtr document;
+    IXMLDOMElementPtr settings = Kavo::Xml::XmlHelper::CreateDocumentWithRoot(document, "settings");
     IXMLDOMElementPtr importElement = settings.AppendChild(document.CreateElement("import"));
     AppendValues(document, importElement, ImportValues);
     IXMLDOMElementPtr exportElement = settings.AppendChild(document.CreateElement("export"));
     AppendValues(document, exportElement, ExportValues);
-    return Kavo::Xml::XmlHelper::InsertEncoding(document.GetXml());
+    return Kavo::Xml::XmlHelper::GetXmlText(document);
 }
 
 void WebPageItem::LoadImportExportValues(const CString& xml) {

@@ -84,16 +84,13 @@ void WebStyleBase::LoadValues(const CString& xml) {
 }
 
 CString WebStyleBase::StoreValues() const {
-    IXMLDOMDocumentPtr document = Kavo::Xml::XmlHelper::GetDomDocument();
-    CString declaration;
-    declaration.Format(" version='1.0' encoding='%s'", Kavo::Xml::XmlHelper::GetEncoding());
-    document.AppendChild(document.CreateProcessingInstruction("xml", declaration));
-    IXMLDOMElementPtr root = document.AppendChild(document.CreateElement("styles"));
+    IXMLDOMDocumentPtr document;
+    IXMLDOMElementPtr root = Kavo::Xml::XmlHelper::CreateDocumentWithRoot(document, "styles");
     for (const FieldDefPtr& definition : FieldDefs) {
         IXMLDOMElementPtr element = root.AppendChild(document.CreateElement("style"));
         definition->Store(element);
     }
-    return Kavo::Xml::XmlHelper::InsertEncoding(document.GetXml());
+    return Kavo::Xml::XmlHelper::GetXmlText(document);
 }
 
 WebGenericStyleFieldDefinitionBase* WebStyleBase::GetField(long index) const { return GetFieldAP(index).get(); }

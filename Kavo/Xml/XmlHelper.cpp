@@ -184,6 +184,16 @@ int ColumnOf(std::string_view text, std::size_t offset) {
 
 IXMLDOMDocumentPtr XmlHelper::GetDomDocument() { return DomDocument::Create(); }
 
+IXMLDOMElementPtr XmlHelper::CreateDocumentWithRoot(IXMLDOMDocumentPtr& document, const char* rootName) {
+    document = GetDomDocument();
+    CString declaration;
+    declaration.Format(" version='1.0' encoding='%s'", GetEncoding());
+    document.AppendChild(document.CreateProcessingInstruction("xml", declaration));
+    return document.AppendChild(document.CreateElement(rootName));
+}
+
+CString XmlHelper::GetXmlText(const IXMLDOMDocumentPtr& document) { return InsertEncoding(document.GetXml()); }
+
 IXMLDOMDocumentPtr XmlHelper::LoadDomDocumentFromString(const CString& text) {
     std::string_view source = text.view();
     std::size_t invalid = FindInvalidUtf8(source);

@@ -13,6 +13,11 @@ class KTWEB_API XmlHelper {
 public:
     // A new, empty document.
     static IXMLDOMDocumentPtr GetDomDocument();
+    // A new document holding the declaration " version='1.0' encoding='UTF-8'" and the
+    // element rootName as its root, which is returned.
+    static IXMLDOMElementPtr CreateDocumentWithRoot(IXMLDOMDocumentPtr& document, const char* rootName);
+    // The text of document with its declaration naming GetEncoding() (see InsertEncoding).
+    static CString GetXmlText(const IXMLDOMDocumentPtr& document);
 
     // Parses XML text. UTF-8 is expected; a document that declares windows-1252,
     // ISO-8859-1 or ISO-8859-15 and is not valid UTF-8 is converted first (its
