@@ -7,6 +7,7 @@
 #include "Kavo/Text/StringBuilder.h"
 #include "Template/TemplateProject.h"
 #include "Template/TemplateProjectHelper.h"
+#include "Web/WebArticleStyle.h"
 
 #include <boost/make_shared.hpp>
 
@@ -15,9 +16,6 @@ namespace {
 
 using Kavo::Data::DataRecordset;
 using Kavo::Data::Sql::Format;
-
-// The article style name of "no style" (the article styles' None()).
-constexpr const char* NoArticleStyle = "-";
 
 Kavo::Data::DataConnection& Connection(TemplateProject* const project) {
     return project->GetSettings().get_Connection();
@@ -38,7 +36,7 @@ ItemTemplate::~ItemTemplate() = default;
 void ItemTemplate::Reset() {
     Name.Empty();
     Type = TypeNone;
-    ArticleStyleName = NoArticleStyle;
+    ArticleStyleName = Common::Webbing::WebArticleStyle::None();
     TextCode.Empty();
     EmptyItemCode.Empty();
 }
