@@ -20,7 +20,9 @@ KTWEB_API CString GenerateJetConnectionString(const CString& databaseFile);
 // is refused with a DatabaseException saying what the file is) and brings an older
 // project database up to the current schema. Statements are Jet SQL as the object
 // model writes it (see JetSqlTranslator); each distinct statement shape is translated
-// and prepared once and reused, its constants bound as parameters.
+// and prepared once and reused, its constants bound as parameters. A text that differs
+// from a recently run one only in its constants is matched to it without being read
+// token by token.
 // A connection waits up to the busy timeout for another process that holds the
 // database before it fails. Committed transactions survive a crash (WAL journal,
 // full sync).

@@ -19,13 +19,17 @@ struct CursorHead {
     int refs = 0;
     int guess = 0; // the column expected next: callers read row after row in one order
     unsigned columnCount = 0;
+    // Column names; no name (a null view) for a column named like an earlier one, which
+    // answers to that name instead.
     const std::string_view* names = nullptr;
 
     // The index of name when it is the expected column (spelt as declared), else -1.
     int Expected(std::string_view name) noexcept {
         if (static_cast<unsigned>(guess) >= columnCount) return -1;
         const std::string_view expected = names[guess];
-        if (expected.size() != name.size() || !SameBytes(expected.data(), name.data(), name.size())) return -1;
+        if (expected.size() != name.size() || !expected.data() ||
+            !SameBytes(expected.data(), name.data(), name.size()))
+            return -1;
         const int found = guess;
         guess = static_cast<unsigned>(found) + 1 < columnCount ? found + 1 : 0;
         return found;

@@ -14,6 +14,9 @@ namespace {
 constexpr std::size_t kMaxCachedStatements = 400;
 // Prepared copies kept per shape (nested record sets over the same statement).
 constexpr std::size_t kMaxIdlePerStatement = 4;
+// Recent statement texts whose shape is found by comparing texts; a text is compared
+// with each, so they are few.
+constexpr std::size_t kMaxTemplates = 16;
 
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
@@ -29,7 +32,6 @@ std::shared_ptr<const ResultShape> ShapeOf(sqlite3_stmt* stmt, int firstColumn) 
         column.kind = KindOfDeclaredType(sqlite3_column_decltype(stmt, i));
         if (const char* table = sqlite3_column_table_name(stmt, i)) column.table = table;
         if (const char* origin = sqlite3_column_origin_name(stmt, i)) column.origin = origin;
-        shape->byName.emplace(column.name, static_cast<int>(shape->columns.size()));
         shape->columns.push_back(std::move(column));
     }
     shape->Index();
@@ -79,14 +81,29 @@ long DefinedSize(ColumnKind kind, int declaredTextSize) {
     return 0;
 }
 
-std::size_t NameHash::operator()(std::string_view name) const noexcept {
-    std::size_t hash = 1469598103934665603ull;
-    for (const char c : name) {
-        hash ^= static_cast<unsigned char>(Upper(c));
-        hash *= 1099511628211ull;
+std::size_t FoldedHash(std::string_view name) noexcept {
+    // Setting bit 5 of every byte maps 'A'-'Z' onto 'a'-'z'.
+    constexpr std::uint64_t kFold = 0x2020202020202020ull;
+    std::uint64_t hash = 0x9E3779B97F4A7C15ull ^ name.size();
+    const char* p = name.data();
+    std::size_t left = name.size();
+    for (; left >= 8; p += 8, left -= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);
+        hash = (hash ^ (word | kFold)) * 0xBF58476D1CE4E5B9ull;
+        hash ^= hash >> 29;
     }
-    return hash;
+    if (left) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, p, left);
+        hash = (hash ^ (word | kFold)) * 0xBF58476D1CE4E5B9ull;
+        hash ^= hash >> 29;
+    }
+    hash *= 0x94D049BB133111EBull;
+    return static_cast<std::size_t>(hash ^ (hash >> 32));
 }
+
+std::size_t NameHash::operator()(std::string_view name) const noexcept { return FoldedHash(name); }
 
 bool NameEqual::operator()(std::string_view a, std::string_view b) const noexcept {
     if (a.size() != b.size()) return false;
@@ -99,18 +116,41 @@ bool NameEqual::operator()(std::string_view a, std::string_view b) const noexcep
 void ResultShape::Index() {
     names.clear();
     kinds.clear();
-    for (const ResultColumn& column : columns) {
-        names.emplace_back(column.name);
-        kinds.push_back(column.kind);
+    std::size_t size = 8;
+    while (size < columns.size() * 2) size *= 2;
+    m_slots.assign(size, -1);
+    m_mask = size - 1;
+    const NameEqual equal;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        const std::string_view name = columns[i].name;
+        kinds.push_back(columns[i].kind);
+        std::size_t slot = FoldedHash(name) & m_mask;
+        bool shadowed = false;
+        for (; m_slots[slot] >= 0; slot = (slot + 1) & m_mask)
+            if (equal(columns[static_cast<std::size_t>(m_slots[slot])].name, name)) {
+                shadowed = true;
+                break;
+            }
+        if (shadowed) {
+            names.emplace_back();
+        } else {
+            m_slots[slot] = static_cast<int>(i);
+            names.emplace_back(name);
+        }
     }
 }
 
 int ResultShape::FindByHash(std::string_view name, int& guess) const {
-    const int count = static_cast<int>(columns.size());
-    const auto it = byName.find(name);
-    if (it == byName.end()) return -1;
-    guess = it->second + 1 < count ? it->second + 1 : 0;
-    return it->second;
+    if (m_slots.empty()) return -1;
+    const NameEqual equal;
+    for (std::size_t slot = FoldedHash(name) & m_mask;; slot = (slot + 1) & m_mask) {
+        const int index = m_slots[slot];
+        if (index < 0) return -1;
+        if (equal(names[static_cast<std::size_t>(index)], name)) {
+            guess = static_cast<std::size_t>(index) + 1 < names.size() ? index + 1 : 0;
+            return index;
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------------
@@ -182,6 +222,7 @@ void ConnectionState::EvictIfFull() {
     const std::size_t drop = std::min(idle.size(), kMaxCachedStatements / 4);
     std::vector<std::string> keys;
     for (std::size_t i = 0; i < drop; ++i) keys.push_back(*idle[i].second);
+    if (drop) m_templates.clear(); // they may point at the dropped entries
     for (const std::string& key : keys) {
         auto it = m_statements.find(key);
         for (sqlite3_stmt* stmt : it->second->idle) sqlite3_finalize(stmt);
@@ -189,26 +230,62 @@ void ConnectionState::EvictIfFull() {
     }
 }
 
+CachedStatement* ConnectionState::FindByTemplate(std::string_view jetSql, JetSqlTranslator::StatementKind& kind) {
+    for (std::size_t i = 0; i < m_templates.size(); ++i) {
+        const StatementTemplate& model = *m_templates[i];
+        if (!JetSqlTranslator::MatchConstants(jetSql, model.text, model.literals, m_scratch.literals)) continue;
+        kind = model.kind;
+        CachedStatement* entry = model.entry;
+        std::rotate(m_templates.begin(), m_templates.begin() + static_cast<std::ptrdiff_t>(i),
+                    m_templates.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+        return entry;
+    }
+    return nullptr;
+}
+
+void ConnectionState::RememberTemplate(std::string_view jetSql, const JetSqlTranslator::Parameterized& p,
+                                       CachedStatement& entry) {
+    // A definition changes the schema, which drops every statement anyway.
+    if (p.kind == JetSqlTranslator::StatementKind::Definition) return;
+    std::unique_ptr<StatementTemplate> model;
+    if (m_templates.size() >= kMaxTemplates) {
+        model = std::move(m_templates.back()); // reuse the least recently used
+        m_templates.pop_back();
+    } else {
+        model = std::make_unique<StatementTemplate>();
+    }
+    model->text.assign(jetSql);
+    model->literals = p.literals;
+    model->kind = p.kind;
+    model->entry = &entry;
+    m_templates.insert(m_templates.begin(), std::move(model));
+}
+
 PreparedCall ConnectionState::Prepare(std::string_view jetSql, bool forUpdate,
                                       JetSqlTranslator::StatementKind* kind) {
     JetSqlTranslator::Parameterized& p = m_scratch;
-    JetSqlTranslator::Parameterize(jetSql, p);
-    if (kind) *kind = p.kind;
-    auto& map = forUpdate ? m_updateStatements : m_statements;
-    auto it = map.find(p.shape);
-    if (it == map.end()) {
-        if (!forUpdate) EvictIfFull();
-        auto entry = std::make_unique<CachedStatement>();
-        entry->key = p.shape;
-        try {
-            entry->sql = JetSqlTranslator::Translate(p.shape, p.kind, *this, forUpdate);
-        } catch (const DatabaseException& e) {
-            // Report the statement as the caller wrote it.
-            throw DatabaseException(e.GetEngineMessage(), CString(jetSql), 0);
+    CachedStatement* found = forUpdate ? nullptr : FindByTemplate(jetSql, p.kind);
+    const bool matched = found != nullptr;
+    if (!found) {
+        JetSqlTranslator::Parameterize(jetSql, p);
+        auto& map = forUpdate ? m_updateStatements : m_statements;
+        auto it = map.find(p.shape);
+        if (it == map.end()) {
+            if (!forUpdate) EvictIfFull();
+            auto entry = std::make_unique<CachedStatement>();
+            entry->key = p.shape;
+            try {
+                entry->sql = JetSqlTranslator::Translate(p.shape, p.kind, *this, forUpdate);
+            } catch (const DatabaseException& e) {
+                // Report the statement as the caller wrote it.
+                throw DatabaseException(e.GetEngineMessage(), CString(jetSql), 0);
+            }
+            it = map.emplace(p.shape, std::move(entry)).first;
         }
-        it = map.emplace(p.shape, std::move(entry)).first;
+        found = it->second.get();
     }
-    CachedStatement& entry = *it->second;
+    if (kind) *kind = p.kind;
+    CachedStatement& entry = *found;
     PreparedCall call = Checkout(entry, jetSql);
     if (!entry.shape) entry.shape = ShapeOf(call.stmt, forUpdate ? 1 : 0);
     const int expected = sqlite3_bind_parameter_count(call.stmt);
@@ -234,6 +311,7 @@ PreparedCall ConnectionState::Prepare(std::string_view jetSql, bool forUpdate,
             ThrowError(rc, jetSql);
         }
     }
+    if (!matched && !forUpdate) RememberTemplate(jetSql, p, entry);
     return call;
 }
 
@@ -268,6 +346,7 @@ void ConnectionState::Release(PreparedCall& call) noexcept {
 }
 
 void ConnectionState::ClearStatementCache() noexcept {
+    m_templates.clear();
     for (auto* map : {&m_statements, &m_updateStatements, &m_internalStatements}) {
         for (auto it = map->begin(); it != map->end();) {
             CachedStatement& entry = *it->second;

@@ -30,6 +30,10 @@ int DeclaredTextSize(const char* declaredType);
 long DefinedSize(ColumnKind kind, int declaredTextSize);
 constexpr long kUnlimitedTextSize = 536870910;
 
+// Hash of a name that ignores ASCII letter case, eight bytes at a time. Names equal
+// but for letter case hash alike; other collisions are settled by NameEqual.
+std::size_t FoldedHash(std::string_view name) noexcept;
+
 // Case-insensitive (ASCII) hashing for column and table names.
 struct NameHash {
     using is_transparent = void;
@@ -79,17 +83,24 @@ struct ResultColumn {
 // Columns of a statement's result, shared by every cursor of the statement.
 struct ResultShape {
     std::vector<ResultColumn> columns;
-    NameMap<int> byName; // first of equal names wins
 
     // Index of a column by name (letter case ignored), -1 when there is none; guess
     // becomes the column after it.
     int FindByHash(std::string_view name, int& guess) const;
-    // Fills names and kinds from columns; called once the columns are complete.
+    // Fills names, kinds and the lookup table from columns; called once the columns are
+    // complete.
     void Index();
 
-    std::vector<std::string_view> names; // views of the column names, compact for the hit path
+    // Views of the column names, compact for the hit path; a null view for a column named
+    // like an earlier one (letter case ignored), so that a name always means the first.
+    std::vector<std::string_view> names;
     std::vector<ColumnKind> kinds;
 
+private:
+    // Open addressing over names: column index per slot, -1 for an empty slot. Rows are
+    // read by name many times over, so this is kept lean (no nodes, no division).
+    std::vector<int> m_slots;
+    std::size_t m_mask = 0;
 };
 
 struct CachedStatement {
@@ -100,6 +111,17 @@ struct CachedStatement {
     int inUse = 0;
     std::uint64_t lastUse = 0;
     bool retired = false; // the schema changed: finalize when given back
+};
+
+// A statement text recently run and the cached statement of its shape. A text that
+// differs from it only in its constants (the same call with other values) finds the
+// statement by comparing the text between the constants, without reading the text
+// token by token.
+struct StatementTemplate {
+    std::string text;
+    std::vector<SqlLiteral> literals; // the constants of text, with their places
+    JetSqlTranslator::StatementKind kind = JetSqlTranslator::StatementKind::Query;
+    CachedStatement* entry = nullptr;
 };
 
 // A statement taken from the cache, its constants bound.
@@ -156,6 +178,10 @@ public:
 private:
     PreparedCall Checkout(CachedStatement& entry, std::string_view jetSqlForErrors);
     void EvictIfFull();
+    // The cached statement of a text shaped like a recent one, its constants read into
+    // m_scratch.literals; nullptr when there is none.
+    CachedStatement* FindByTemplate(std::string_view jetSql, JetSqlTranslator::StatementKind& kind);
+    void RememberTemplate(std::string_view jetSql, const JetSqlTranslator::Parameterized& p, CachedStatement& entry);
 
     sqlite3* m_db;
     std::string m_file;
@@ -164,6 +190,7 @@ private:
     std::unordered_map<std::string, std::unique_ptr<CachedStatement>> m_updateStatements;
     std::unordered_map<std::string, std::unique_ptr<CachedStatement>> m_internalStatements;
     std::vector<std::unique_ptr<CachedStatement>> m_retired;
+    std::vector<std::unique_ptr<StatementTemplate>> m_templates; // most recently used first
     mutable NameMap<std::shared_ptr<const TableInfo>> m_tables;
     std::vector<std::uint64_t> m_transactions;
     std::uint64_t m_nextTransactionId = 1;

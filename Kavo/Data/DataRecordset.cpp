@@ -152,7 +152,6 @@ void DataRecordset::OpenForUpdate(const std::shared_ptr<Detail::ConnectionState>
         if (!table->shape) {
             auto shape = std::make_shared<Detail::ResultShape>();
             for (const Detail::TableColumn& column : table->columns) {
-                shape->byName.emplace(column.name, static_cast<int>(shape->columns.size()));
                 shape->columns.push_back({column.name, column.kind, table->name, column.name});
                 table->identity.push_back(static_cast<int>(table->identity.size()));
             }

@@ -49,88 +49,120 @@ std::string Lower(std::string_view text) {
     throw DatabaseException(CString(what), CString(sql), 0);
 }
 
-// Splits Jet SQL into tokens. Names in [brackets] or `back quotes` are one token.
-void Lex(std::string_view sql, std::vector<Token>& out) {
-    out.clear();
+// The end of the number that starts at i (a digit, or "." and a digit).
+std::size_t ScanNumber(std::string_view sql, std::size_t i) {
     const std::size_t n = sql.size();
-    std::size_t i = 0;
-    auto previousIsOperand = [&out]() {
-        for (auto it = out.rbegin(); it != out.rend(); ++it) {
-            if (it->type == T::Space) continue;
-            return it->type == T::Word || it->type == T::Name || it->type == T::RParen;
-        }
-        return false;
-    };
-    while (i < n) {
-        const char c = sql[i];
-        const std::size_t start = i;
-        if (IsSpace(c)) {
-            while (i < n && IsSpace(sql[i])) ++i;
-            out.push_back({T::Space, sql.substr(start, i - start)});
-        } else if (c == '[' || c == '`') {
-            const char close = c == '[' ? ']' : '`';
-            const std::size_t end = sql.find(close, i + 1);
-            if (end == std::string_view::npos) Fail("Unterminated bracketed name", sql);
-            out.push_back({T::Name, sql.substr(i + 1, end - i - 1)});
-            i = end + 1;
-        } else if (c == '\'' || c == '"') {
-            ++i;
-            for (;;) {
-                if (i >= n) Fail("Unterminated text literal", sql);
-                if (sql[i] == c) {
-                    if (i + 1 < n && sql[i + 1] == c) { i += 2; continue; }
-                    ++i;
-                    break;
-                }
-                ++i;
-            }
-            out.push_back({c == '\'' ? T::String : T::DQuoted, sql.substr(start, i - start)});
-        } else if (c == '#') {
-            const std::size_t end = sql.find('#', i + 1);
-            if (end == std::string_view::npos) Fail("Unterminated date literal", sql);
-            out.push_back({T::Date, sql.substr(i, end - i + 1)});
-            i = end + 1;
-        } else if (IsDigit(c) || (c == '.' && i + 1 < n && IsDigit(sql[i + 1]) && !previousIsOperand())) {
+    while (i < n && IsDigit(sql[i])) ++i;
+    if (i < n && sql[i] == '.') {
+        ++i;
+        while (i < n && IsDigit(sql[i])) ++i;
+    }
+    if (i < n && (sql[i] == 'e' || sql[i] == 'E')) {
+        std::size_t j = i + 1;
+        if (j < n && (sql[j] == '+' || sql[j] == '-')) ++j;
+        if (j < n && IsDigit(sql[j])) {
+            i = j;
             while (i < n && IsDigit(sql[i])) ++i;
-            if (i < n && sql[i] == '.') {
-                ++i;
-                while (i < n && IsDigit(sql[i])) ++i;
-            }
-            if (i < n && (sql[i] == 'e' || sql[i] == 'E')) {
-                std::size_t j = i + 1;
-                if (j < n && (sql[j] == '+' || sql[j] == '-')) ++j;
-                if (j < n && IsDigit(sql[j])) {
-                    i = j;
-                    while (i < n && IsDigit(sql[i])) ++i;
-                }
-            }
-            out.push_back({T::Number, sql.substr(start, i - start)});
-        } else if (IsWordStart(c)) {
-            while (i < n && IsWordChar(sql[i])) ++i;
-            out.push_back({T::Word, sql.substr(start, i - start)});
-        } else {
-            T type = T::Op;
-            std::size_t length = 1;
-            switch (c) {
-            case '(': type = T::LParen; break;
-            case ')': type = T::RParen; break;
-            case ',': type = T::Comma; break;
-            case '.': type = T::Dot; break;
-            case ';': type = T::Semicolon; break;
-            case '*': type = T::Star; break;
-            case '?': type = T::Param; break;
-            default:
-                if (i + 1 < n) {
-                    const char d = sql[i + 1];
-                    if ((c == '<' && (d == '=' || d == '>')) || (c == '>' && d == '=') || (c == '!' && d == '=') ||
-                        (c == '=' && d == '=') || (c == '|' && d == '|'))
-                        length = 2;
-                }
-            }
-            out.push_back({type, sql.substr(i, length)});
-            i += length;
         }
     }
+    return i;
+}
+
+// The end of the literal whose quote is at i (a doubled quote stands for one), npos
+// when it is not closed.
+std::size_t ScanQuoted(std::string_view sql, std::size_t i) {
+    const char quote = sql[i];
+    const std::size_t n = sql.size();
+    for (++i;; ++i) {
+        if (i >= n) return std::string_view::npos;
+        if (sql[i] == quote) {
+            if (i + 1 < n && sql[i + 1] == quote) { ++i; continue; }
+            return i + 1;
+        }
+    }
+}
+
+// Reads Jet SQL one token at a time, so a caller that makes one pass over the
+// statement needs no token list. Names in [brackets] or `back quotes` are one token.
+class Lexer {
+public:
+    explicit Lexer(std::string_view sql) : m_sql(sql) {}
+
+    // The next token, false at the end of the text; raises DatabaseException for an
+    // unterminated name, literal or date.
+    bool Next(Token& token);
+
+private:
+    std::string_view m_sql;
+    std::size_t m_i = 0;
+    bool m_afterOperand = false; // the last token other than white space ends an operand
+};
+
+bool Lexer::Next(Token& token) {
+    const std::string_view sql = m_sql;
+    const std::size_t n = sql.size();
+    std::size_t i = m_i;
+    if (i >= n) return false;
+    const char c = sql[i];
+    const std::size_t start = i;
+    if (IsSpace(c)) {
+        while (i < n && IsSpace(sql[i])) ++i;
+        token = {T::Space, sql.substr(start, i - start)};
+        m_i = i;
+        return true; // white space leaves m_afterOperand as it is
+    }
+    if (c == '[' || c == '`') {
+        const std::size_t end = sql.find(c == '[' ? ']' : '`', i + 1);
+        if (end == std::string_view::npos) Fail("Unterminated bracketed name", sql);
+        token = {T::Name, sql.substr(i + 1, end - i - 1)};
+        i = end + 1;
+    } else if (c == '\'' || c == '"') {
+        i = ScanQuoted(sql, i);
+        if (i == std::string_view::npos) Fail("Unterminated text literal", sql);
+        token = {c == '\'' ? T::String : T::DQuoted, sql.substr(start, i - start)};
+    } else if (c == '#') {
+        const std::size_t end = sql.find('#', i + 1);
+        if (end == std::string_view::npos) Fail("Unterminated date literal", sql);
+        token = {T::Date, sql.substr(i, end - i + 1)};
+        i = end + 1;
+    } else if (IsDigit(c) || (c == '.' && i + 1 < n && IsDigit(sql[i + 1]) && !m_afterOperand)) {
+        i = ScanNumber(sql, i);
+        token = {T::Number, sql.substr(start, i - start)};
+    } else if (IsWordStart(c)) {
+        while (i < n && IsWordChar(sql[i])) ++i;
+        token = {T::Word, sql.substr(start, i - start)};
+    } else {
+        T type = T::Op;
+        std::size_t length = 1;
+        switch (c) {
+        case '(': type = T::LParen; break;
+        case ')': type = T::RParen; break;
+        case ',': type = T::Comma; break;
+        case '.': type = T::Dot; break;
+        case ';': type = T::Semicolon; break;
+        case '*': type = T::Star; break;
+        case '?': type = T::Param; break;
+        default:
+            if (i + 1 < n) {
+                const char d = sql[i + 1];
+                if ((c == '<' && (d == '=' || d == '>')) || (c == '>' && d == '=') || (c == '!' && d == '=') ||
+                    (c == '=' && d == '=') || (c == '|' && d == '|'))
+                    length = 2;
+            }
+        }
+        token = {type, sql.substr(i, length)};
+        i += length;
+    }
+    m_i = i;
+    m_afterOperand = token.type == T::Word || token.type == T::Name || token.type == T::RParen;
+    return true;
+}
+
+// The tokens of a whole statement.
+void Lex(std::string_view sql, std::vector<Token>& out) {
+    out.clear();
+    Lexer lexer(sql);
+    for (Token token; lexer.Next(token);) out.push_back(token);
 }
 
 std::string Unquote(std::string_view literal) {
@@ -142,6 +174,12 @@ std::string Unquote(std::string_view literal) {
         if (literal[i] == quote) ++i; // doubled quote
     }
     return text;
+}
+
+// The value of a quoted literal token.
+void AssignText(std::string_view literal, std::string& text) {
+    if (literal.find(literal.front(), 1) == literal.size() - 1) text.assign(literal.substr(1, literal.size() - 2));
+    else text = Unquote(literal);
 }
 
 double ParseDateLiteral(std::string_view literal, std::string_view sql) {
@@ -196,7 +234,11 @@ bool IsKeyword(std::string_view word) {
     return Keywords().count(std::string(upper.data(), word.size())) != 0;
 }
 
-bool IsWord(const Token& t, const char* word) { return t.type == T::Word && EqualsNoCase(t.text, word); }
+// The length of the word is known when compiling: most words differ in length and are
+// told apart without comparing letters.
+template <std::size_t N> bool IsWord(const Token& t, const char (&word)[N]) {
+    return t.type == T::Word && t.text.size() == N - 1 && EqualsNoCase(t.text, std::string_view(word, N - 1));
+}
 
 // Output token of the translation.
 struct Out {
@@ -319,35 +361,34 @@ void GuardSingleValueSubqueries(std::vector<Out>& tokens) {
 } // namespace
 
 void JetSqlTranslator::Parameterize(std::string_view jetSql, Parameterized& out) {
-    thread_local std::vector<Token> tokens;
-    Lex(jetSql, tokens);
+    // One pass without a token list: every statement run goes through here.
     out.shape.clear();
     out.literals.clear();
     out.shape.reserve(jetSql.size());
-
     out.kind = StatementKind::Definition;
-    for (const Token& t : tokens) {
-        if (t.type == T::Space) continue;
-        if (t.type == T::LParen || IsWord(t, "SELECT")) out.kind = StatementKind::Query;
-        else if (IsWord(t, "INSERT") || IsWord(t, "UPDATE") || IsWord(t, "DELETE")) out.kind = StatementKind::Change;
-        break;
-    }
-    const bool lift = out.kind != StatementKind::Definition;
 
+    Lexer lexer(jetSql);
+    Token t;
+    bool first = true;
+    bool lift = false;
     int depth = 0;
     int orderDepth = -1; // ORDER BY / GROUP BY numbers are column positions
     bool afterTop = false;
     bool pendingSpace = false;
-    for (std::size_t i = 0; i < tokens.size(); ++i) {
-        const Token& t = tokens[i];
+    while (lexer.Next(t)) {
         if (t.type == T::Space) {
             pendingSpace = true;
             continue;
         }
+        if (first) {
+            first = false;
+            if (t.type == T::LParen || IsWord(t, "SELECT")) out.kind = StatementKind::Query;
+            else if (IsWord(t, "INSERT") || IsWord(t, "UPDATE") || IsWord(t, "DELETE")) out.kind = StatementKind::Change;
+            lift = out.kind != StatementKind::Definition;
+        }
         if (t.type == T::Semicolon) {
-            for (std::size_t j = i + 1; j < tokens.size(); ++j)
-                if (tokens[j].type != T::Space && tokens[j].type != T::Semicolon)
-                    Fail("Only one statement may be run at a time", jetSql);
+            while (lexer.Next(t))
+                if (t.type != T::Space && t.type != T::Semicolon) Fail("Only one statement may be run at a time", jetSql);
             break;
         }
         if (t.type == T::Param) Fail("Parameter markers are not supported", jetSql);
@@ -360,10 +401,9 @@ void JetSqlTranslator::Parameterize(std::string_view jetSql, Parameterized& out)
             if (lift) {
                 SqlLiteral& literal = out.literals.emplace_back();
                 literal.kind = SqlLiteral::Kind::Text;
-                if (t.text.find(t.text.front(), 1) == t.text.size() - 1)
-                    literal.text.assign(t.text.substr(1, t.text.size() - 2));
-                else
-                    literal.text = Unquote(t.text);
+                AssignText(t.text, literal.text);
+                literal.position = static_cast<std::size_t>(t.text.data() - jetSql.data());
+                literal.length = t.text.size();
                 out.shape += '?';
             } else {
                 out.shape += t.text;
@@ -371,7 +411,9 @@ void JetSqlTranslator::Parameterize(std::string_view jetSql, Parameterized& out)
             break;
         case T::Number:
             if (lift && orderDepth < 0 && !afterTop) {
-                out.literals.push_back(NumberLiteral(t.text, jetSql));
+                SqlLiteral& literal = out.literals.emplace_back(NumberLiteral(t.text, jetSql));
+                literal.position = static_cast<std::size_t>(t.text.data() - jetSql.data());
+                literal.length = t.text.size();
                 out.shape += '?';
             } else {
                 out.shape += t.text;
@@ -383,6 +425,8 @@ void JetSqlTranslator::Parameterize(std::string_view jetSql, Parameterized& out)
                 SqlLiteral& literal = out.literals.emplace_back();
                 literal.kind = SqlLiteral::Kind::Real;
                 literal.real = value;
+                literal.position = static_cast<std::size_t>(t.text.data() - jetSql.data());
+                literal.length = t.text.size();
                 out.shape += '?';
             } else {
                 out.shape += fmt::format("{:.17g}", value);
@@ -420,6 +464,50 @@ void JetSqlTranslator::Parameterize(std::string_view jetSql, Parameterized& out)
         }
         afterTop = wasTop;
     }
+}
+
+bool JetSqlTranslator::MatchConstants(std::string_view jetSql, std::string_view model,
+                                      const std::vector<SqlLiteral>& modelLiterals, std::vector<SqlLiteral>& literals) {
+    literals.clear();
+    std::size_t at = 0;      // in jetSql
+    std::size_t modelAt = 0; // in model
+    for (const SqlLiteral& slot : modelLiterals) {
+        // The text up to the constant, byte for byte: the same tokens, in the same state.
+        const std::size_t between = slot.position - modelAt;
+        if (jetSql.substr(at, between) != model.substr(modelAt, between)) return false;
+        at += between;
+        if (at >= jetSql.size()) return false;
+        const char first = model[slot.position];
+        const char c = jetSql[at];
+        std::size_t end;
+        if (first == '\'' || first == '"') {
+            if (c != first) return false;
+            end = ScanQuoted(jetSql, at);
+            if (end == std::string_view::npos) return false;
+            AssignText(jetSql.substr(at, end - at), literals.emplace_back().text);
+            literals.back().kind = SqlLiteral::Kind::Text;
+        } else if (first == '#') {
+            if (c != '#') return false;
+            end = jetSql.find('#', at + 1);
+            if (end == std::string_view::npos) return false;
+            ++end;
+            SqlLiteral& literal = literals.emplace_back();
+            literal.kind = SqlLiteral::Kind::Real;
+            literal.real = ParseDateLiteral(jetSql.substr(at, end - at), jetSql);
+        } else {
+            // A number that starts with "." is one only where the model's did: after an
+            // operand it is a dot.
+            if (!IsDigit(c) && !(first == '.' && c == '.' && at + 1 < jetSql.size() && IsDigit(jetSql[at + 1])))
+                return false;
+            end = ScanNumber(jetSql, at);
+            literals.push_back(NumberLiteral(jetSql.substr(at, end - at), jetSql));
+        }
+        literals.back().position = at;
+        literals.back().length = end - at;
+        at = end;
+        modelAt = slot.position + slot.length;
+    }
+    return jetSql.substr(at) == model.substr(modelAt);
 }
 
 std::string JetSqlTranslator::Translate(std::string_view shape, StatementKind kind, const SqlSchemaLookup& schema,
@@ -541,7 +629,7 @@ std::string JetSqlTranslator::Translate(std::string_view shape, StatementKind ki
             break;
         }
         case T::Param:
-            out.push_back({T::Param, "?" + std::to_string(++parameter), sp});
+            out.push_back({T::Param, '?' + std::to_string(++parameter), sp});
             break;
         case T::Op:
             if (t.text == "&") Fail("The & operator is not supported; concatenate in the caller", shape);

@@ -16,6 +16,8 @@ struct SqlLiteral {
     long long integer = 0;
     double real = 0.0;
     std::string text;
+    std::size_t position = 0; // where the constant stands in the statement text
+    std::size_t length = 0;
 };
 
 // What translation needs to know of the database: the views and their columns (views
@@ -67,6 +69,15 @@ public:
     // for text that cannot be read (unterminated literal or name, bad date literal,
     // a second statement, a "?" marker).
     static void Parameterize(std::string_view jetSql, Parameterized& out);
+
+    // Reads the constants of jetSql when it is model (a statement Parameterize split into
+    // modelLiterals) with other constants of the same kinds in the same places: it then
+    // has the model's shape and kind, and literals receives its constants. False when
+    // the texts differ in anything else. Cheaper than Parameterize, as the text between
+    // the constants is compared rather than read token by token. Raises as Parameterize
+    // does for a constant that cannot be read (a bad date).
+    static bool MatchConstants(std::string_view jetSql, std::string_view model,
+                               const std::vector<SqlLiteral>& modelLiterals, std::vector<SqlLiteral>& literals);
 
     // The SQLite text of a shape; its "?" become ?1, ?2, ... in order. With forUpdate
     // the row id is selected first, as the column "ktweb_rowid".

@@ -147,7 +147,83 @@ TEST_F(QuotingTest, AValueHoldingQuotesCannotChangeTheStatement) {
     EXPECT_EQ(Convert::ToLong(db.Execute("SELECT COUNT(*) FROM Page")[0]), 4);
 }
 
-class StatementCacheTest : public DataTest::WebDatabaseTest {};
+class StatementCacheTest : public DataTest::WebDatabaseTest {
+protected:
+    // Every row, its columns joined by "|", the rows by ","; "!" and the message when it fails.
+    std::string Rows(const char* sql) {
+        std::string text;
+        try {
+            for (DataRecordset rs = db.Execute(sql); !rs.Eof(); rs.MoveNext()) {
+                if (!text.empty()) text += ',';
+                for (int i = 0; i < rs.GetFieldCount(); ++i) {
+                    if (i) text += '|';
+                    text += rs[i].IsNull() ? "NULL" : Convert::ToString(rs[i]).str();
+                }
+            }
+        } catch (const DatabaseException& e) {
+            return std::string("!") + e.GetMessage().str();
+        }
+        return text;
+    }
+};
+
+struct CacheStep {
+    const char* sql;
+    const char* rows; // as Rows gives them; for a failure "!" and part of the message
+};
+
+// Run in order on one connection: texts that differ from one run before only in their
+// constants reuse its statement, and must still give their own rows.
+const CacheStep kCacheSteps[] = {
+    {"INSERT INTO Page (ID, Name, Position, DateCreated) VALUES (1, 'a', 3, #01/02/2024#)", ""},
+    {"INSERT INTO Page (ID, Name, Position, DateCreated) VALUES (2, 'O''Hara', 1, #01/03/2024#)", ""},
+    {"INSERT INTO Page (ID, Name, Position, DateCreated) VALUES (3, '1', 2, #01/04/2024#)", ""},
+    {"SELECT Name FROM Page WHERE ID=1", "a"},
+    {"SELECT Name FROM Page WHERE ID=2", "O'Hara"},
+    {"SELECT Name FROM Page WHERE ID=2.0", "O'Hara"},
+    {"SELECT Name FROM Page WHERE ID=3e0", "1"},
+    {"SELECT Name FROM Page WHERE ID=12", ""},
+    {"SELECT Name FROM Page WHERE ID=1 OR ID=3 ORDER BY ID", "a,1"},
+    {"SELECT Name FROM Page WHERE ID=1 ", "a"},
+    // Column positions and TOP counts are part of the statement, not constants.
+    {"SELECT Name, Position FROM Page WHERE ID>=1 ORDER BY 1", "1|2,a|3,O'Hara|1"},
+    {"SELECT Name, Position FROM Page WHERE ID>=1 ORDER BY 2", "O'Hara|1,1|2,a|3"},
+    {"SELECT TOP 1 Name FROM Page ORDER BY Position", "O'Hara"},
+    {"SELECT TOP 2 Name FROM Page ORDER BY Position", "O'Hara,1"},
+    // Texts: doubled quotes, the other quote, a number where a text stood.
+    {"SELECT ID FROM Page WHERE Name='a' OR ID=1", "1"},
+    {"SELECT ID FROM Page WHERE Name='a'' OR ID=''' OR ID=3", "3"},
+    {"SELECT ID FROM Page WHERE Name=\"O'Hara\" OR ID=3 ORDER BY ID", "2,3"},
+    {"SELECT ID FROM Page WHERE Name=1 OR ID=1 ORDER BY ID", "1,3"},
+    {"SELECT ID FROM Page WHERE Name='a", "!Unterminated text literal"},
+    {"SELECT ID FROM Page WHERE Name='a' OR ID=1; DROP TABLE Page", "!Only one statement"},
+    // A number may start with "." only where no operand stands before it.
+    {"SELECT ID FROM Page WHERE Position>.5 AND ID=1", "1"},
+    {"SELECT ID FROM Page WHERE Position>2.5 AND ID=2", ""},
+    {"SELECT ID FROM Page WHERE Position>.5 AND ID=2", "2"},
+    {"SELECT 7 FROM Page WHERE ID=1", "7"},
+    {"SELECT .5 FROM Page WHERE ID=1", "!syntax error"},
+    {"SELECT Name FROM Page WHERE DateCreated=#01/02/2024#", "a"},
+    {"SELECT Name FROM Page WHERE DateCreated=#01/03/2024#", "O'Hara"},
+    {"SELECT Name FROM Page WHERE DateCreated=#13/45/2024#", "!Invalid date literal"},
+    // A changed table gives its new columns.
+    {"CREATE TABLE Extra (ID INTEGER PRIMARY KEY, Label TEXT(10))", ""},
+    {"INSERT INTO Extra (ID, Label) VALUES (1, 'one')", ""},
+    {"SELECT * FROM Extra WHERE ID=1", "1|one"},
+    {"DROP TABLE Extra", ""},
+    {"CREATE TABLE Extra (ID INTEGER PRIMARY KEY, Note TEXT(10), Label TEXT(10))", ""},
+    {"INSERT INTO Extra (ID, Note, Label) VALUES (2, 'n', 'two')", ""},
+    {"SELECT * FROM Extra WHERE ID=2", "2|n|two"},
+};
+
+TEST_F(StatementCacheTest, TextsThatDifferInTheirConstantsGetTheirOwnRows) {
+    for (const CacheStep& step : kCacheSteps) {
+        SCOPED_TRACE(step.sql);
+        const std::string rows = Rows(step.sql);
+        if (step.rows[0] == '!') EXPECT_NE(rows.find(step.rows + 1), std::string::npos) << rows;
+        else EXPECT_EQ(rows, step.rows);
+    }
+}
 
 TEST_F(StatementCacheTest, SchemaChangesAndClearingKeepOpenRecordSetsWorking) {
     for (int i = 0; i < 3; ++i) db.Execute(Sql::Format("INSERT INTO Page (Name) VALUES ('p%d')", i));

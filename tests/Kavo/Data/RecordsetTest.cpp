@@ -64,6 +64,25 @@ TEST_F(RecordsetTest, ValuesReadBackAsTheirColumnTypes) {
     EXPECT_THROW(DataRecordset()["Name"], DatabaseException);
 }
 
+TEST_F(RecordsetTest, ColumnsAreFoundByNameInAnyOrderAndLetterCase) {
+    AddPage("Home", "home");
+    DataRecordset rs = db.Execute("SELECT * FROM Page");
+    ASSERT_GT(rs.GetFieldCount(), 30);
+    // Backwards, so that no column is the one read after the last.
+    for (int i = rs.GetFieldCount() - 1; i >= 0; --i) {
+        const CString name = rs.GetFieldName(i);
+        CString upper = name;
+        upper.MakeUpper();
+        EXPECT_EQ(rs[name].GetName(), name);
+        EXPECT_EQ(rs[upper].GetName(), name);
+    }
+    // Of equal names the first counts, in any letter case.
+    DataRecordset twice = db.Execute("SELECT Name AS Label, ObjectID AS LABEL FROM Page");
+    EXPECT_EQ(twice.GetText("label"), "Home");
+    EXPECT_EQ(twice.GetText("LABEL"), "Home");
+    EXPECT_EQ(Convert::ToString(twice[1]), "home");
+}
+
 TEST_F(RecordsetTest, AutoNumbersAreNotReusedAfterADelete) {
     EXPECT_EQ(AddPage("a", "a"), 1);
     EXPECT_EQ(AddPage("b", "b"), 2);
