@@ -54,14 +54,16 @@ void WebArticle::Reset() {
 
 void WebArticle::Load(DataRecordset& row) {
     WebPageItem::Load(row);
+    // In the order of the item view's columns: each is then found without a name lookup.
     ArticleStyleName = row.GetText("ArticleStyle");
-    MetaInfo = row.GetText("Meta_Info");
     ItemTemplateName = row.GetText("ItemTemplate");
-    // Loading merges into the map: start from the row's values alone.
-    Values.clear();
-    LoadValues(row.GetText("Article.FieldValues"));
+    const CString values = row.GetText("Article.FieldValues");
+    MetaInfo = row.GetText("Meta_Info");
     Excerpt = row.GetText("Excerpt");
     Index = row.GetText("Article.Index");
+    // Loading merges into the map: start from the row's values alone.
+    Values.clear();
+    LoadValues(values);
 }
 
 void WebArticle::ChooseItemTemplate() {

@@ -61,9 +61,10 @@ void WebDatabase::Reset() {
 
 void WebDatabase::Load(DataRecordset& row) {
     WebPageItem::Load(row);
+    // In the order of the item view's columns: each is then found without a name lookup.
     DatabaseStyleName = row.GetText("DatabaseStyle");
-    Index = row.GetText("Database.Index");
     LoadValues(row.GetText("Database.FieldValues"));
+    Index = row.GetText("Database.Index");
 }
 
 void WebDatabase::Store() {

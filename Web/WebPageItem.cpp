@@ -69,7 +69,15 @@ void WebPageItem::Reset() {
     Position = 0;
     Name.Empty();
     ObjectID.Empty();
-    DateCreated = COleDateTime::GetCurrentTime();
+    // Listings make and reset items by the thousand, and loading overwrites the dates:
+    // the local time of a second is worked out once.
+    thread_local std::time_t second = -1;
+    thread_local COleDateTime now;
+    if (const std::time_t time = std::time(nullptr); time != second) {
+        now = COleDateTime(time);
+        second = time;
+    }
+    DateCreated = now;
     DateChanged = DateCreated;
     Creator = CurrentUserName(GetWeb());
     LastEditor.Empty();
