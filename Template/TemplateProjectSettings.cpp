@@ -102,14 +102,11 @@ void TemplateProjectSettings::Store(IXMLDOMElementPtr element, IXMLDOMDocumentPt
 }
 
 void TemplateProjectSettings::Store() {
-    IXMLDOMDocumentPtr document = Kavo::Xml::XmlHelper::GetDomDocument();
-    CString declaration;
-    declaration.Format(" version='1.0' encoding='%s'", Kavo::Xml::XmlHelper::GetEncoding());
-    document.AppendChild(document.CreateProcessingInstruction("xml", declaration));
-    IXMLDOMElementPtr root = document.CreateElement("settings");
-    document.AppendChild(root);
+    IXMLDOMDocumentPtr document;
+    // Its own statement: the document must exist before Store takes its copy.
+    const IXMLDOMElementPtr root = Kavo::Xml::XmlHelper::CreateDocumentWithRoot(document, "settings");
     Store(root, document);
-    SetDynParam(SettingsXmlParamName, _variant_t(Kavo::Xml::XmlHelper::InsertEncoding(document.GetXml())));
+    SetDynParam(SettingsXmlParamName, _variant_t(Kavo::Xml::XmlHelper::GetXmlText(document)));
 }
 
 void TemplateProjectSettings::Reset() {
