@@ -112,8 +112,8 @@ void EntityBase::LoadValues(const CString& xml) {
 }
 
 CString EntityBase::StoreValues() const {
-    IXMLDOMDocumentPtr document;
-    IXMLDOMElementPtr root = Kavo::Xml::XmlHelper::CreateDocumentWithRoot(document, "root");
+    IXMLDOMDocumentPtr document = Kavo::Xml::XmlHelper::CreateDocument("root");
+    IXMLDOMElementPtr root = document.GetDocumentElement();
     OnStoreValues(root);
     return Kavo::Xml::XmlHelper::GetXmlText(document);
 }

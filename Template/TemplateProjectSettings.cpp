@@ -102,9 +102,8 @@ void TemplateProjectSettings::Store(IXMLDOMElementPtr element, IXMLDOMDocumentPt
 }
 
 void TemplateProjectSettings::Store() {
-    IXMLDOMDocumentPtr document;
-    // Its own statement: the document must exist before Store takes its copy.
-    const IXMLDOMElementPtr root = Kavo::Xml::XmlHelper::CreateDocumentWithRoot(document, "settings");
+    IXMLDOMDocumentPtr document = Kavo::Xml::XmlHelper::CreateDocument("settings");
+    const IXMLDOMElementPtr root = document.GetDocumentElement();
     Store(root, document);
     SetDynParam(SettingsXmlParamName, _variant_t(Kavo::Xml::XmlHelper::GetXmlText(document)));
 }

@@ -185,8 +185,8 @@ void WebArticle::LoadValues(const CString& xml) {
 }
 
 CString WebArticle::StoreValues() const {
-    IXMLDOMDocumentPtr document;
-    IXMLDOMElementPtr root = Kavo::Xml::XmlHelper::CreateDocumentWithRoot(document, "fields");
+    IXMLDOMDocumentPtr document = Kavo::Xml::XmlHelper::CreateDocument("fields");
+    IXMLDOMElementPtr root = document.GetDocumentElement();
     for (const auto& [name, value] : Values) {
         IXMLDOMElementPtr field = root.AppendChild(document.CreateElement("field"));
         field.SetAttribute("name", name);

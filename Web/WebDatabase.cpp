@@ -161,8 +161,7 @@ void WebDatabase::LoadValues(const CString& xml) { m_fieldValues = xml; }
 
 CString WebDatabase::StoreValues() const {
     if (!m_fieldValues.IsEmpty()) return m_fieldValues;
-    IXMLDOMDocumentPtr document;
-    Kavo::Xml::XmlHelper::CreateDocumentWithRoot(document, "table");
+    IXMLDOMDocumentPtr document = Kavo::Xml::XmlHelper::CreateDocument("table");
     return Kavo::Xml::XmlHelper::GetXmlText(document);
 }
 

@@ -39,8 +39,7 @@ void WebFormAsset::LoadValues(const CString& xml) { m_elementsXml = xml; }
 
 CString WebFormAsset::StoreValues() const {
     if (!m_elementsXml.IsEmpty()) return m_elementsXml;
-    IXMLDOMDocumentPtr document;
-    Kavo::Xml::XmlHelper::CreateDocumentWithRoot(document, "fields");
+    IXMLDOMDocumentPtr document = Kavo::Xml::XmlHelper::CreateDocument("fields");
     return Kavo::Xml::XmlHelper::GetXmlText(document);
 }
 

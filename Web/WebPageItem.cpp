@@ -305,8 +305,8 @@ bool WebPageItem::IsObjectIDInUse(WebProject* const web, const CString& objectID
 }
 
 CString WebPageItem::StoreImportExportValues() const {
-    IXMLDOMDocumentPtr document;
-    IXMLDOMElementPtr settings = Kavo::Xml::XmlHelper::CreateDocumentWithRoot(document, "settings");
+    IXMLDOMDocumentPtr document = Kavo::Xml::XmlHelper::CreateDocument("settings");
+    IXMLDOMElementPtr settings = document.GetDocumentElement();
     IXMLDOMElementPtr importElement = settings.AppendChild(document.CreateElement("import"));
     AppendValues(document, importElement, ImportValues);
     IXMLDOMElementPtr exportElement = settings.AppendChild(document.CreateElement("export"));

@@ -264,9 +264,8 @@ void WebSettings::Store(IXMLDOMElementPtr element, IXMLDOMDocumentPtr document) 
 }
 
 void WebSettings::Store() {
-    IXMLDOMDocumentPtr document;
-    // Its own statement: the document must exist before Store takes its copy.
-    const IXMLDOMElementPtr root = Kavo::Xml::XmlHelper::CreateDocumentWithRoot(document, "settings");
+    IXMLDOMDocumentPtr document = Kavo::Xml::XmlHelper::CreateDocument("settings");
+    const IXMLDOMElementPtr root = document.GetDocumentElement();
     Store(root, document);
     SetDynParam(SettingsXmlParamName, _variant_t(Kavo::Xml::XmlHelper::GetXmlText(document)));
 }

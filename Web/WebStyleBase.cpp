@@ -84,8 +84,8 @@ void WebStyleBase::LoadValues(const CString& xml) {
 }
 
 CString WebStyleBase::StoreValues() const {
-    IXMLDOMDocumentPtr document;
-    IXMLDOMElementPtr root = Kavo::Xml::XmlHelper::CreateDocumentWithRoot(document, "styles");
+    IXMLDOMDocumentPtr document = Kavo::Xml::XmlHelper::CreateDocument("styles");
+    IXMLDOMElementPtr root = document.GetDocumentElement();
     for (const FieldDefPtr& definition : FieldDefs) {
         IXMLDOMElementPtr element = root.AppendChild(document.CreateElement("style"));
         definition->Store(element);

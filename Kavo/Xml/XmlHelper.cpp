@@ -184,12 +184,13 @@ int ColumnOf(std::string_view text, std::size_t offset) {
 
 IXMLDOMDocumentPtr XmlHelper::GetDomDocument() { return DomDocument::Create(); }
 
-IXMLDOMElementPtr XmlHelper::CreateDocumentWithRoot(IXMLDOMDocumentPtr& document, const char* rootName) {
-    document = GetDomDocument();
+IXMLDOMDocumentPtr XmlHelper::CreateDocument(const char* rootName) {
+    IXMLDOMDocumentPtr document = GetDomDocument();
     CString declaration;
     declaration.Format(" version='1.0' encoding='%s'", GetEncoding());
     document.AppendChild(document.CreateProcessingInstruction("xml", declaration));
-    return document.AppendChild(document.CreateElement(rootName));
+    document.AppendChild(document.CreateElement(rootName));
+    return document;
 }
 
 CString XmlHelper::GetXmlText(const IXMLDOMDocumentPtr& document) { return InsertEncoding(document.GetXml()); }

@@ -14,8 +14,8 @@ public:
     // A new, empty document.
     static IXMLDOMDocumentPtr GetDomDocument();
     // A new document holding the declaration " version='1.0' encoding='UTF-8'" and the
-    // element rootName as its root, which is returned.
-    static IXMLDOMElementPtr CreateDocumentWithRoot(IXMLDOMDocumentPtr& document, const char* rootName);
+    // element rootName as its root (GetDocumentElement()).
+    static IXMLDOMDocumentPtr CreateDocument(const char* rootName);
     // The text of document with its declaration naming GetEncoding() (see InsertEncoding).
     static CString GetXmlText(const IXMLDOMDocumentPtr& document);
 
