@@ -44,10 +44,10 @@ private:
 KTWEB_API Fragment DateLiteral(const COleDateTime& date);
 
 namespace Detail {
-inline std::string Arg(const CString& value) { return Quote(value.view()).str(); }
-inline std::string Arg(const char* value) { return Quote(value ? value : "").str(); }
-inline std::string Arg(const std::string& value) { return Quote(value).str(); }
-inline std::string Arg(std::string_view value) { return Quote(value).str(); }
+inline std::string Arg(const CString& value) { return std::move(Quote(value.view()).str()); }
+inline std::string Arg(const char* value) { return std::move(Quote(value ? value : "").str()); }
+inline std::string Arg(const std::string& value) { return std::move(Quote(value).str()); }
+inline std::string Arg(std::string_view value) { return std::move(Quote(value).str()); }
 inline std::string_view Arg(const Fragment& fragment) { return fragment.GetText().view(); }
 template <typename T>
     requires std::is_arithmetic_v<T>
@@ -55,11 +55,47 @@ T Arg(T value) { return value; }
 template <typename T>
     requires std::is_enum_v<T>
 long long Arg(T value) { return static_cast<long long>(value); }
+
+// An argument as FormatPlain takes it: a whole number, a text to quote, a fragment, or
+// anything else (which leaves the formatting to fmt).
+struct PlainArg {
+    enum class Kind : unsigned char { Other, Integer, Text, Fragment };
+    Kind kind = Kind::Other;
+    long long integer = 0;
+    std::string_view text;
+};
+inline PlainArg Plain(const CString& value) { return {PlainArg::Kind::Text, 0, value.view()}; }
+inline PlainArg Plain(const char* value) { return {PlainArg::Kind::Text, 0, value ? value : ""}; }
+inline PlainArg Plain(const std::string& value) { return {PlainArg::Kind::Text, 0, value}; }
+inline PlainArg Plain(std::string_view value) { return {PlainArg::Kind::Text, 0, value}; }
+inline PlainArg Plain(const Fragment& fragment) { return {PlainArg::Kind::Fragment, 0, fragment.GetText().view()}; }
+template <typename T>
+    requires std::is_arithmetic_v<T>
+PlainArg Plain(T value) {
+    // Signed whole numbers of int size and up print as themselves under %d; the rest
+    // (bool, char, unsigned, floating point) are converted by fmt's rules.
+    if constexpr (std::is_integral_v<T> && std::is_signed_v<T> && sizeof(T) >= sizeof(int))
+        return {PlainArg::Kind::Integer, static_cast<long long>(value), {}};
+    else
+        return {};
+}
+template <typename T>
+    requires std::is_enum_v<T>
+PlainArg Plain(T value) { return {PlainArg::Kind::Integer, static_cast<long long>(value), {}}; }
+
+// Formats without fmt when the format holds only %d (%i, %ld, %lld) for whole numbers,
+// %s for texts and fragments, and %%, with exactly the arguments given; false
+// otherwise, leaving out in any state. Statements are built by the thousand in
+// listings, and this is what they use.
+KTWEB_API bool FormatPlain(std::string& out, const char* format, const PlainArg* args, std::size_t count);
 } // namespace Detail
 
 // printf-style statement text. Texts are quoted (the format supplies the surrounding
 // quotes: "[Name]='%s'"), fragments go in as they stand, numbers as numbers.
 template <typename... Args> CString Format(const char* format, const Args&... args) {
+    const Detail::PlainArg plain[] = {Detail::Plain(args)..., Detail::PlainArg()};
+    std::string out;
+    if (Detail::FormatPlain(out, format, plain, sizeof...(Args))) return CString(std::move(out));
     return CString(fmt::sprintf(format, Detail::Arg(args)...));
 }
 

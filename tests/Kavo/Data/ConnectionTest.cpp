@@ -131,6 +131,19 @@ TEST(SqlQuoteTest, ValuesAreQuotedAndFragmentsAreNot) {
     EXPECT_TRUE(Sql::DateLiteral(COleDateTime::Null()).IsEmpty());
 }
 
+TEST(SqlQuoteTest, EveryConversionFormatsAsPrintfWould) {
+    enum Kind { Nine = 9 };
+    const Sql::Fragment fragment("a'b");
+    EXPECT_EQ(Sql::Format("%d %i %ld %lld", -5, 7, 2147483648L, -9000000000LL), "-5 7 2147483648 -9000000000");
+    EXPECT_EQ(Sql::Format("%d|%s|%s|%s", Nine, std::string("x'"), std::string_view("'"), fragment), "9|x''|''|a'b");
+    EXPECT_EQ(Sql::Format("100%% '%s'", static_cast<const char*>(nullptr)), "100% ''");
+    EXPECT_EQ(Sql::Format("no conversions"), "no conversions");
+    // What the plain path leaves to fmt: widths, other conversions, other argument types.
+    EXPECT_EQ(Sql::Format("%3d|%x|%u|%.1f|%d", 4, 255, 7u, 2.25, true), "  4|ff|7|2.2|1");
+    EXPECT_EQ(Sql::Format("%d", 1, 2), "1");
+    EXPECT_THROW(Sql::Format("%d AND %d", 1), fmt::format_error);
+}
+
 class QuotingTest : public DataTest::WebDatabaseTest {};
 
 TEST_F(QuotingTest, AValueHoldingQuotesCannotChangeTheStatement) {
