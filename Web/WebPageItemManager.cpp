@@ -282,27 +282,23 @@ WebPageItemManager::ItemPtr WebPageItemManager::GetPageItemByID(long id) const {
     return item;
 }
 
-WebPageItemManager::ArticlePtr WebPageItemManager::GetArticleByID(long id) const {
+template <typename Item> boost::shared_ptr<Item> WebPageItemManager::GetItemOfKindByID(long id) const {
     const bool cached = IsCacheActive();
     if (cached) {
         const auto found = m_cache->itemsByID.find(id);
-        if (found != m_cache->itemsByID.end()) return AsKind<WebArticle>(found->second, GetWeb());
+        if (found != m_cache->itemsByID.end()) return AsKind<Item>(found->second, GetWeb());
     }
-    ArticlePtr article = LoadSingle<WebArticle>(Sql::Format("SELECT * FROM PageItemView WHERE [PageItem].[ID]=%d", id));
-    // An empty result may stand for a database row: only what was found joins the shared map.
-    if (cached && !article->IsEmpty()) m_cache->itemsByID[id] = article;
-    return article;
+    boost::shared_ptr<Item> item = LoadSingle<Item>(Sql::Format("SELECT * FROM PageItemView WHERE [PageItem].[ID]=%d", id));
+    // An empty result may stand for a row of the other kind: only what was found joins
+    // the shared map.
+    if (cached && !item->IsEmpty()) m_cache->itemsByID[id] = item;
+    return item;
 }
 
+WebPageItemManager::ArticlePtr WebPageItemManager::GetArticleByID(long id) const { return GetItemOfKindByID<WebArticle>(id); }
+
 WebPageItemManager::DatabasePtr WebPageItemManager::GetDatabaseByID(long id) const {
-    const bool cached = IsCacheActive();
-    if (cached) {
-        const auto found = m_cache->itemsByID.find(id);
-        if (found != m_cache->itemsByID.end()) return AsKind<WebDatabase>(found->second, GetWeb());
-    }
-    DatabasePtr database = LoadSingle<WebDatabase>(Sql::Format("SELECT * FROM PageItemView WHERE [PageItem].[ID]=%d", id));
-    if (cached && !database->IsEmpty()) m_cache->itemsByID[id] = database;
-    return database;
+    return GetItemOfKindByID<WebDatabase>(id);
 }
 
 WebPageItemManager::ItemPtr WebPageItemManager::GetPageItemByObjectID(const CString& objectID) const {

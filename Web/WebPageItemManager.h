@@ -139,6 +139,8 @@ public:
 
 private:
     template <typename Item> boost::shared_ptr<Item> LoadSingle(const CString& sql) const;
+    // The item of that ID as the kind Item, through the item cache.
+    template <typename Item> boost::shared_ptr<Item> GetItemOfKindByID(long id) const;
 
     struct Cache;
     std::unique_ptr<Cache> m_cache;
