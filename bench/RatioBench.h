@@ -5,11 +5,20 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
 namespace RatioBench {
+
+// The process's peak resident memory as the kernel reports it ("VmHWM"), or "unknown".
+inline std::string PeakMemory() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0) return line.substr(line.find_first_not_of(" \t", 6));
+    return "unknown";
+}
 
 // One comparison: the library's way and the hand-written way of doing the same work.
 struct Pair {

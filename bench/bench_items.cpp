@@ -379,15 +379,6 @@ void BM_LookupsOff_Hand(benchmark::State& state) { LookupsHand(state, false); }
 void BM_LookupsOn_Library(benchmark::State& state) { LookupsLibrary(state, true); }
 void BM_LookupsOn_Hand(benchmark::State& state) { LookupsHand(state, true); }
 
-// ---------------------------------------------------------------------------------
-
-std::string PeakMemory() {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmHWM:", 0) == 0) return line.substr(line.find_first_not_of(" \t", 6));
-    return "unknown";
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -408,7 +399,7 @@ int main(int argc, char** argv) {
             {"100,000 items by object id, cache on", BM_LookupsOn_Library, BM_LookupsOn_Hand, 1, 1.5},
         };
         RatioBench::Run(argc, argv, pairs);
-        std::printf("peak memory (VmHWM): %s\n", PeakMemory().c_str());
+        std::printf("peak memory (VmHWM): %s\n", RatioBench::PeakMemory().c_str());
         web.Close();
         g_web = nullptr;
     }

@@ -518,15 +518,6 @@ void BM_ObjectIDs_Hand(benchmark::State& state) {
     sqlite3_close_v2(db);
 }
 
-// ---------------------------------------------------------------------------------
-
-std::string PeakMemory() {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmHWM:", 0) == 0) return line.substr(line.find_first_not_of(" \t", 6));
-    return "unknown";
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -557,7 +548,7 @@ int main(int argc, char** argv) {
             {"10,000 GeneratePageObjectID, taken", BM_ObjectIDs_Library, BM_ObjectIDs_Hand, 1, 1.5},
         };
         RatioBench::Run(argc, argv, pairs);
-        std::printf("peak memory (VmHWM): %s\n", PeakMemory().c_str());
+        std::printf("peak memory (VmHWM): %s\n", RatioBench::PeakMemory().c_str());
         web.Close();
         g_web = nullptr;
     }
