@@ -324,30 +324,32 @@ CString ItemByBackpackSql(const CString& key, const CString& value) {
 
 } // namespace
 
+namespace {
+
+// A lookup through one of the cache maps; only what was found is kept.
+template <typename Ptr, typename Load>
+Ptr CachedLookup(bool cached, std::unordered_map<std::string, Ptr>& map, const std::string& key, const Load& load) {
+    if (cached) {
+        const auto found = map.find(key);
+        if (found != map.end()) return found->second;
+    }
+    Ptr result = load();
+    if (cached && !result->IsEmpty()) map[key] = result;
+    return result;
+}
+
+} // namespace
+
 WebPageItemManager::ArticlePtr WebPageItemManager::GetArticleByBackpackInfoKeyValue(const CString& key,
                                                                                     const CString& value) const {
-    const bool cached = IsCacheActive();
-    const std::string cacheKey = PairKey(key, value);
-    if (cached) {
-        const auto found = m_cache->articlesByBackpack.find(cacheKey);
-        if (found != m_cache->articlesByBackpack.end()) return found->second;
-    }
-    ArticlePtr article = LoadSingle<WebArticle>(ItemByBackpackSql(key, value));
-    if (cached && !article->IsEmpty()) m_cache->articlesByBackpack[cacheKey] = article;
-    return article;
+    return CachedLookup(IsCacheActive(), m_cache->articlesByBackpack, PairKey(key, value),
+                        [&] { return LoadSingle<WebArticle>(ItemByBackpackSql(key, value)); });
 }
 
 WebPageItemManager::DatabasePtr WebPageItemManager::GetDatabaseByBackpackInfoKeyValue(const CString& key,
                                                                                       const CString& value) const {
-    const bool cached = IsCacheActive();
-    const std::string cacheKey = PairKey(key, value);
-    if (cached) {
-        const auto found = m_cache->databasesByBackpack.find(cacheKey);
-        if (found != m_cache->databasesByBackpack.end()) return found->second;
-    }
-    DatabasePtr database = LoadSingle<WebDatabase>(ItemByBackpackSql(key, value));
-    if (cached && !database->IsEmpty()) m_cache->databasesByBackpack[cacheKey] = database;
-    return database;
+    return CachedLookup(IsCacheActive(), m_cache->databasesByBackpack, PairKey(key, value),
+                        [&] { return LoadSingle<WebDatabase>(ItemByBackpackSql(key, value)); });
 }
 
 boost::shared_ptr<WebPageAreaInfo> WebPageItemManager::GetPageItemAreaInfo(
