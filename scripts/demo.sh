@@ -68,3 +68,9 @@ echo; echo "== ktweb tree"
 "$KTWEB" tree "$SITE"
 echo; echo "== ktweb build-list"
 "$KTWEB" build-list "$SITE"
+
+echo; echo "== ktweb check (the link to the removed shop page above is reported; exit code 1)"
+if "$KTWEB" check "$SITE"; then echo "ktweb check found nothing, but the demo has a broken link" >&2; exit 1; fi
+echo; echo "== ktweb sql"
+"$KTWEB" sql "$SITE" "SELECT TOP 3 [Name], [ObjectID], [BuildState] FROM [Page] WHERE [ParentPageID] IS NOT NULL ORDER BY [Name]"
+"$KTWEB" sql "$SITE" "SELECT Area, count(*) AS Items FROM PageItem GROUP BY Area ORDER BY Area" --sqlite --json

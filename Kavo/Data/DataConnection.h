@@ -66,6 +66,7 @@ public:
 
 private:
     friend class DataRecordset;
+    friend class StatementRunner;
     Detail::ConnectionState& State() const;
 
     std::shared_ptr<Detail::ConnectionState> m_state;

@@ -2,6 +2,9 @@
 
 #include "Web/WebSettings.h"
 
+#include <string>
+#include <vector>
+
 // Commands of the ktweb tool that work on an existing web or template project. Each returns the
 // process exit code: 0 done, 1 failed (message on stderr), 2 bad arguments.
 namespace Ktweb {
@@ -31,6 +34,17 @@ int RunLinks(int argc, char** argv);        // links DIR
 // Styles.
 int RunStyles(int argc, char** argv);   // styles DIR
 int RunAddStyle(int argc, char** argv); // add-style DIR NAME [--database [--sort FIELD] [--descending]] FIELD...
+
+// Diagnostics on the database itself.
+int RunCheck(int argc, char** argv); // check DIR
+int RunSql(int argc, char** argv);   // sql DIR STATEMENT [--sqlite] [--json] [--write] [--limit N]
+
+struct OpenedProject;
+// One line per object link in the page items' values whose target does not exist.
+std::vector<std::string> CollectBrokenLinks(OpenedProject& project);
+
+// A JSON string literal for text (UTF-8 passed through, control characters escaped).
+std::string Json(const CString& text);
 
 // One line per template link of the settings.
 void PrintTemplateLinks(const Common::Webbing::WebSettings& settings);

@@ -28,6 +28,7 @@
 #include <cstdio>
 #include <list>
 #include <map>
+#include <string>
 #include <vector>
 
 namespace Ktweb {
@@ -111,10 +112,14 @@ bool Resolves(const WebProject& web, const CString& link) {
 
 // Counts and prints the links of one value of an item.
 struct LinkScanner {
+    explicit LinkScanner(const WebProject& project) : web(project) {}
+
     const WebProject& web;
     Kavo::Text::RegularExpressions::RegularExpression pattern{"oid://[^\\s\"'<>]+"};
+    bool print = true;
     int links = 0;
     int broken = 0;
+    std::vector<std::string> brokenLines;
 
     void Scan(const WebPageItem& item, const CString& pageName, const CString& where, const CString& text) {
         Kavo::Text::RegularExpressions::RegularExpressionMatchList matches;
@@ -142,9 +147,13 @@ struct LinkScanner {
                               ? " (unknown kind)"
                               : " (target not found)";
             }
-            std::printf("%-7s %s%s  in %s '%s' [%s] on page '%s', %s\n", ok ? "ok" : "BROKEN", link.GetString(),
-                        outcome.GetString(), item.IsDatabase() ? "database" : "article", item.Name.GetString(),
-                        item.ObjectID.GetString(), pageName.GetString(), where.GetString());
+            CString place;
+            place.Format("in %s '%s' [%s] on page '%s', %s", item.IsDatabase() ? "database" : "article", item.Name,
+                         item.ObjectID, pageName, where);
+            if (print)
+                std::printf("%-7s %s%s  %s\n", ok ? "ok" : "BROKEN", link.GetString(), outcome.GetString(),
+                            place.GetString());
+            if (!ok) brokenLines.push_back((link + outcome + "  " + place).str());
         }
     }
 };
@@ -222,25 +231,42 @@ int RunSetItemValue(int argc, char** argv) {
     });
 }
 
+namespace {
+
+// Every object link in the items' values, each checked by the scanner.
+std::size_t ScanAllLinks(WebProject& web, LinkScanner& scanner) {
+    Common::Webbing::WebPageItemManager::ItemList items;
+    web.PageItemManager->GetItemsBySql("SELECT * FROM PageItemView ORDER BY [PageID], [Area], [Position], [ID]",
+                                       items, false);
+    for (const auto& item : items) {
+        const CString pageName = item->GetPage()->Name;
+        if (const auto* article = dynamic_cast<const Common::Webbing::WebArticle*>(item.get())) {
+            for (const auto& [name, value] : article->Values)
+                scanner.Scan(*item, pageName, "field " + name, Kavo::Convert::ToString(value));
+        } else if (const auto* database = dynamic_cast<const Common::Webbing::WebDatabase*>(item.get())) {
+            scanner.Scan(*item, pageName, "table", database->get_FieldValuesXml());
+        }
+        for (const auto& [name, value] : item->ImportValues) scanner.Scan(*item, pageName, "import " + name, value);
+        for (const auto& [name, value] : item->ExportValues) scanner.Scan(*item, pageName, "export " + name, value);
+    }
+    return items.size();
+}
+
+} // namespace
+
+std::vector<std::string> CollectBrokenLinks(OpenedProject& project) {
+    if (!project.web.PageManager || !project.web.PageItemManager || !project.web.AssetManager) return {};
+    LinkScanner scanner{project.web};
+    scanner.print = false;
+    ScanAllLinks(project.web, scanner);
+    return scanner.brokenLines;
+}
+
 int RunLinks(int argc, char** argv) {
     return WithLinkProject(argc, argv, 3, 3, "links DIR", [](OpenedProject& project) {
-        WebProject& web = project.web;
-        Common::Webbing::WebPageItemManager::ItemList items;
-        web.PageItemManager->GetItemsBySql("SELECT * FROM PageItemView ORDER BY [PageID], [Area], [Position], [ID]",
-                                           items, false);
-        LinkScanner scanner{web};
-        for (const auto& item : items) {
-            const CString pageName = item->GetPage()->Name;
-            if (const auto* article = dynamic_cast<const Common::Webbing::WebArticle*>(item.get())) {
-                for (const auto& [name, value] : article->Values)
-                    scanner.Scan(*item, pageName, "field " + name, Kavo::Convert::ToString(value));
-            } else if (const auto* database = dynamic_cast<const Common::Webbing::WebDatabase*>(item.get())) {
-                scanner.Scan(*item, pageName, "table", database->get_FieldValuesXml());
-            }
-            for (const auto& [name, value] : item->ImportValues) scanner.Scan(*item, pageName, "import " + name, value);
-            for (const auto& [name, value] : item->ExportValues) scanner.Scan(*item, pageName, "export " + name, value);
-        }
-        std::printf("%d link(s) in %zu page item(s), %d broken\n", scanner.links, items.size(), scanner.broken);
+        LinkScanner scanner{project.web};
+        const std::size_t items = ScanAllLinks(project.web, scanner);
+        std::printf("%d link(s) in %zu page item(s), %d broken\n", scanner.links, items, scanner.broken);
         return 0;
     });
 }

@@ -22,6 +22,8 @@ using Common::Webbing::WebPage;
 using Common::Webbing::WebPageManager;
 using Common::Webbing::WebProject;
 
+} // namespace
+
 std::string Json(const CString& text) {
     std::string out = "\"";
     for (const char c : text.view()) {
@@ -43,6 +45,8 @@ std::string Json(const CString& text) {
     }
     return out + "\"";
 }
+
+namespace {
 
 const char* YesNo(bool value) { return value ? "true" : "false"; }
 

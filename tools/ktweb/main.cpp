@@ -40,6 +40,14 @@ void PrintHelp() {
               "                        add an article (or database) style; each FIELD is\n"
               "                        NAME[*]:TYPE[:LABEL[:DEFAULT]] (\"*\": required; TYPE: text-singleline,\n"
               "                        text-multiline, datetime, list, image-select, url-select, ...)\n"
+              "  check DIR             check the project's database: integrity (with the library's collation),\n"
+              "                        parent cycles, rows pointing at missing rows, items without content,\n"
+              "                        duplicate object ids, unreadable values, broken object links;\n"
+              "                        one line per problem, exit code 1 when there is any\n"
+              "  sql DIR STATEMENT [--sqlite] [--json] [--write] [--limit N]\n"
+              "                        run one statement (Jet SQL as the library writes it, or SQLite's own\n"
+              "                        with --sqlite) and print its rows as a table (or JSON); the database\n"
+              "                        is opened read-only unless --write; at most N rows (10000)\n"
               "  link-template WEB TEMPLATE [--primary]\n"
               "                        link a template project to a web project (the primary one builds\n"
               "                        into the web's output folder, others into a subfolder of their name)\n"
@@ -97,6 +105,8 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[1], "links") == 0) return Ktweb::RunLinks(argc, argv);
     if (std::strcmp(argv[1], "styles") == 0) return Ktweb::RunStyles(argc, argv);
     if (std::strcmp(argv[1], "add-style") == 0) return Ktweb::RunAddStyle(argc, argv);
+    if (std::strcmp(argv[1], "check") == 0) return Ktweb::RunCheck(argc, argv);
+    if (std::strcmp(argv[1], "sql") == 0) return Ktweb::RunSql(argc, argv);
     if (std::strcmp(argv[1], "link-template") == 0) return Ktweb::RunLinkTemplate(argc, argv);
     if (std::strcmp(argv[1], "add-item-template") == 0) return Ktweb::RunAddItemTemplate(argc, argv);
     std::fprintf(stderr, "ktweb: unknown command '%s'\n", argv[1]);

@@ -1,0 +1,125 @@
+#include "Tools/KtwebRun.h"
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+// Text as one shell word.
+std::string Word(const std::string& text) {
+    std::string out = "'";
+    for (const char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+std::string FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class KtwebCheckCommands : public KtwebSiteTest {
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(KtwebSiteTest::SetUp());
+        // A design gives articles their item template.
+        const std::string design = Word(root("Blue"));
+        ASSERT_EQ(Ktweb("new-template " + design).code, 0);
+        ASSERT_EQ(Ktweb("add-item-template " + design + " Standard Article News").code, 0);
+        ASSERT_EQ(Ktweb("link-template " + site + " " + design + " --primary").code, 0);
+        ASSERT_EQ(Ktweb("add-folder " + site + " 'Main Site'").code, 0);
+        ASSERT_EQ(Ktweb("add-page " + site + " Main_Site 'Über uns'").code, 0);
+        ASSERT_EQ(Ktweb("add-page " + site + " Main_Site Shop").code, 0);
+        ASSERT_EQ(Ktweb("add-style " + site + " News Title:text-singleline Text:text-multiline").code, 0);
+        ASSERT_EQ(Ktweb("add-item " + site + " Main_Site\\$Shop main Welcome --style News").code, 0);
+    }
+
+    // Changes the database behind the library's back, as a damaged file would be.
+    void Damage(const std::string& sqliteStatement) {
+        const Result r = Ktweb("sql " + site + " " + Word(sqliteStatement) + " --sqlite --write");
+        ASSERT_EQ(r.code, 0) << sqliteStatement << "\n" << r.out;
+    }
+
+    std::string database = root("MySite") + "/web.mdb";
+};
+
+} // namespace
+
+TEST_F(KtwebCheckCommands, AHealthyProjectHasNoProblems) {
+    const Result r = Ktweb("check " + site);
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_NE(r.out.find("no problems found"), std::string::npos) << r.out;
+}
+
+TEST_F(KtwebCheckCommands, ReportsEachKindOfDamageOnALine) {
+    Damage("UPDATE Page SET ParentPageID = 3 WHERE ID = 2");
+    Damage("UPDATE Page SET ParentPageID = 2 WHERE ID = 3");
+    Damage("UPDATE PageItem SET PageID = 99 WHERE ID = 1");
+    Damage("INSERT INTO PageItem (PageID, Name) VALUES (2, 'Lonely')");
+    Damage("UPDATE Page SET ObjectID = 'Main_Site$Shop' WHERE ID = 2");
+    Damage("UPDATE Page SET Description = CAST(X'4361666AE9' AS TEXT) WHERE ID = 1");
+    Damage("UPDATE Page SET DateChanged = 'next Tuesday' WHERE ID = 1");
+    Damage("UPDATE Article SET ArticleStyle = 'Gone' WHERE ID = 1");
+    Damage("UPDATE Article SET FieldValues = '<root><unclosed></root>' WHERE ID = 1");
+
+    const Result r = Ktweb("check " + site);
+    EXPECT_EQ(r.code, 1) << r.out;
+    for (const char* expected : {
+             "page tree: the pages ",                            // the cycle 2 -> 3 -> 2
+             "are their own ancestors",
+             "page item 1 'Welcome' is on the page 99, which does not exist",
+             "page item 2 'Lonely' has neither an article nor a database row",
+             "object id: the object id 'Main_Site$Shop' is used by 2 rows of Page",
+             "value: Page.Description of row 1 is not valid UTF-8 text",
+             "value: Page.DateChanged of row 1 holds the text 'next Tuesday' where a date belongs",
+             "article 1 has the style 'Gone', which does not exist",
+             "value: Article.FieldValues of row 1 is not a readable XML document",
+             "problem(s) found",
+         })
+        EXPECT_NE(r.out.find(expected), std::string::npos) << expected << "\n" << r.out;
+}
+
+TEST_F(KtwebCheckCommands, ReportsBrokenObjectLinksAndMissingProjects) {
+    const Result set = Ktweb("set-item-value " + site + " Welcome_01 Text 'see oid://page/Main_Site$Nowhere'");
+    ASSERT_EQ(set.code, 0) << set.out;
+    const Result r = Ktweb("check " + site);
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_NE(r.out.find("link: oid://page/Main_Site$Nowhere (target not found)"), std::string::npos) << r.out;
+
+    const Result none = Ktweb("check " + Word(root("nothing")));
+    EXPECT_EQ(none.code, 1);
+    EXPECT_NE(none.out.find("holds no web or template project"), std::string::npos) << none.out;
+}
+
+TEST_F(KtwebCheckCommands, SqlRunsOneStatementReadOnlyUnlessAsked) {
+    // Jet text is translated (TOP, brackets); the table comes out aligned.
+    const Result top = Ktweb("sql " + site + " " + Word("SELECT TOP 1 [Name] FROM [Page] WHERE [Name] LIKE 'ü%'"));
+    EXPECT_EQ(top.code, 0) << top.out;
+    EXPECT_NE(top.out.find("Über uns"), std::string::npos) << top.out;
+    EXPECT_NE(top.out.find("(1 row)"), std::string::npos) << top.out;
+
+    const Result json = Ktweb("sql " + site + " " + Word("SELECT ID, Name, Active FROM Page WHERE ID = 2") + " --json");
+    EXPECT_EQ(json.code, 0) << json.out;
+    EXPECT_NE(json.out.find("[2, \"Über uns\", true]"), std::string::npos) << json.out;
+
+    const std::string before = FileBytes(database);
+    struct Case { std::string statement; const char* text; };
+    const Case refused[] = {
+        {Word("DELETE FROM Page") + " --sqlite", "opened for reading only"},
+        {Word("DELETE FROM [Page]"), "opened for reading only"},
+        {Word("SELECT 1; DELETE FROM Page") + " --sqlite --write", "Only one statement"},
+        {Word("SELECT nothing FROM Page") + " --sqlite", "nothing"},
+    };
+    for (const Case& c : refused) {
+        const Result r = Ktweb("sql " + site + " " + c.statement);
+        EXPECT_EQ(r.code, 1) << c.statement << "\n" << r.out;
+        EXPECT_NE(r.out.find(c.text), std::string::npos) << c.statement << "\n" << r.out;
+    }
+    EXPECT_EQ(FileBytes(database), before);
+
+    const Result write = Ktweb("sql " + site + " " + Word("UPDATE [Page] SET [Title]='Shop' WHERE [ID]=3") + " --write");
+    EXPECT_EQ(write.code, 0) << write.out;
+    EXPECT_NE(write.out.find("1 row(s) changed"), std::string::npos) << write.out;
+    EXPECT_EQ(Ktweb("sql " + site + " " + Word("SELECT Title FROM Page WHERE ID=3")).out.find("Shop") == std::string::npos,
+              false);
+}
