@@ -107,6 +107,7 @@ long WebEntityBase::StampRowVersion(Kavo::Data::DataRecordset& row) {
     row[kRowVersionColumn] = next;
     return next;
 }
+
 void WebManagerBase::MarkWebAsModified() { SetModifiedNow(m_web); }
 
 bool WebManagerBase::IsValidWebPath(const CString& path, CString* const databasePath) {
