@@ -3,6 +3,9 @@
 #include "Framework/COleDateTime.h"
 #include "Framework/FileFind.h"
 #include "Kavo/Core/ShellLink.h"
+#include "Kavo/Data/ConcurrencyException.h"
+#include "Kavo/Data/DataConnection.h"
+#include "Kavo/Data/DataRecordset.h"
 #include "Kavo/IO/Filename.h"
 
 #include "Web/WebProject.h"
@@ -66,6 +69,45 @@ void ScanForWebs(std::vector<CString>& list, const Kavo::IO::Filename& folder, i
 } // namespace
 
 void WebEntityBase::MarkWebAsModified() { SetModifiedNow(m_web); }
+
+namespace {
+constexpr const char* kRowVersionColumn = "RowVersion";
+} // namespace
+
+WebEntityBase::StoreTransaction::StoreTransaction(WebEntityBase& entity, Kavo::Data::DataConnection& connection,
+                                                  long* id)
+    : m_entity(entity), m_savedVersion(entity.m_rowVersion), m_id(id), m_savedID(id ? *id : 0),
+      m_transaction(connection.BeginTransaction()) {}
+
+WebEntityBase::StoreTransaction::~StoreTransaction() {
+    if (m_committed) return;
+    m_entity.m_rowVersion = m_savedVersion;
+    if (m_id) *m_id = m_savedID;
+}
+
+void WebEntityBase::StoreTransaction::Commit() {
+    m_transaction.Commit();
+    m_committed = true;
+}
+
+void WebEntityBase::LoadRowVersion(const Kavo::Data::DataRecordset& row) {
+    m_rowVersion = row.HasField(kRowVersionColumn) ? row.GetLong(kRowVersionColumn) : NoRowVersion;
+}
+
+void WebEntityBase::CheckRowVersion(const Kavo::Data::DataRecordset& row, const char* kind, const CString& key) const {
+    if (m_rowVersion == NoRowVersion) return;
+    if (row.Eof()) throw Kavo::Data::ConcurrencyException(kind, key, true);
+    if (row.HasField(kRowVersionColumn) && row.GetLong(kRowVersionColumn) != m_rowVersion)
+        throw Kavo::Data::ConcurrencyException(kind, key, false);
+}
+
+long WebEntityBase::StampRowVersion(Kavo::Data::DataRecordset& row) {
+    if (!row.HasField(kRowVersionColumn)) return NoRowVersion;
+    const long next = row.GetLong(kRowVersionColumn) + 1; // a new row's NULL reads as 0
+    row[kRowVersionColumn] = next;
+    return next;
+}
+
 void WebManagerBase::MarkWebAsModified() { SetModifiedNow(m_web); }
 
 bool WebManagerBase::IsValidWebPath(const CString& path, CString* const databasePath) {

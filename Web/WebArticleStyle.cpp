@@ -42,9 +42,11 @@ void WebArticleStyle::Store() { Store(Name); }
 
 void WebArticleStyle::Store(const CString& newName) {
     auto& connection = Connection(GetWeb());
+    StoreTransaction transaction(*this, connection);
     Kavo::Data::DataRecordset row;
     if (!IsEmpty()) {
         row.OpenForUpdate(connection, Kavo::Data::Sql::Format("SELECT * FROM ArticleStyle WHERE [Name]='%s'", Name));
+        CheckRowVersion(row, "article style", "'" + Name + "'");
         if (row.Eof()) row.AddNew();
     } else {
         row.OpenForUpdate(connection, "ArticleStyle");
@@ -56,13 +58,16 @@ void WebArticleStyle::Store(const CString& newName) {
         row["Type"] = static_cast<long>(Kind);
         row["OrderPosition"] = OrderPosition;
         WebStyleBase::Store(row);
+        const long version = StampRowVersion(row);
         row.Update();
+        m_rowVersion = version;
+        MarkWebAsModified();
+        transaction.Commit();
     } catch (...) {
         // The object must still name the row it has.
         Name = oldName;
         throw;
     }
-    MarkWebAsModified();
 }
 
 void WebArticleStyle::Delete() {

@@ -12,7 +12,9 @@ class WebProject;
 // row under newName, moving a stored style's row to it (the name is not checked; Rename
 // checks it). Rename raises ValidationException 6276 for a name another style has and
 // then changes nothing. Neither touches the items or item templates that name the style.
-// Database failures pass through. Single-threaded.
+// A style whose row another writer changed or deleted since this object read it is not
+// stored (Kavo::Data::ConcurrencyException, see WebEntityBase). Database failures pass
+// through. Single-threaded.
 class KTWEB_API WebArticleStyle : public WebStyleBase {
 public:
     // 0 and 1 are kinds the host gives meaning; 2 stands for every kind in listings.

@@ -70,6 +70,7 @@ void WebAsset::Reset() {
     m_value.Empty();
     m_value2.Empty();
     m_backpackInfos.clear();
+    m_rowVersion = NoRowVersion;
 }
 
 void WebAsset::OpenRowForUpdate(DataRecordset& row) const {
@@ -79,13 +80,16 @@ void WebAsset::OpenRowForUpdate(DataRecordset& row) const {
         return;
     }
     row.OpenForUpdate(GetConnection(), Sql::Format("SELECT * FROM Asset WHERE Asset.ID=%d", m_id));
+    CheckRowVersion(row, "asset", Sql::Format("%d", m_id));
     if (row.Eof()) row.AddNew();
 }
 
 void WebAsset::Store() {
+    StoreTransaction transaction(*this, GetConnection(), &m_id);
     DataRecordset row;
     OpenRowForUpdate(row);
     Store(row);
+    transaction.Commit();
 }
 
 void WebAsset::Store(DataRecordset& row) {
@@ -104,8 +108,10 @@ void WebAsset::Store(DataRecordset& row) {
     row["Value"] = m_value;
     row["Value2"] = m_value2;
     row["Settings"] = StoreValues();
+    const long version = StampRowVersion(row);
     row.Update();
     m_id = row.GetLong("ID");
+    m_rowVersion = version;
 
     GetWeb()->StoreBackpackInfos(m_id, WebProject::BackpackInfoTypeAsset, m_backpackInfos);
     MarkWebAsModified();
@@ -123,6 +129,7 @@ void WebAsset::Load(DataRecordset& row) {
     m_type = static_cast<AssetTypeEnum>(row.GetLong("Type"));
     m_backpackInfos = GetWeb()->ReadBackpackInfos(m_id, WebProject::BackpackInfoTypeAsset);
     LoadValues(row.GetText("Settings"));
+    LoadRowVersion(row);
 }
 
 void WebAsset::Delete() {
@@ -134,6 +141,7 @@ void WebAsset::Delete() {
     connection.Execute(Sql::Format("DELETE FROM Form WHERE ID=%d", m_id));
     GetWeb()->DeleteBackpackInfos(m_id, WebProject::BackpackInfoTypeAsset);
     transaction.Commit();
+    m_rowVersion = NoRowVersion; // a later store makes a new row
 }
 
 void WebAsset::Validate() {

@@ -48,7 +48,9 @@ public:
     WebAsset& operator=(const WebAsset& other);
     ~WebAsset() override;
 
-    // Writes the row (a new one when empty or when the row has gone) through Store(rs).
+    // Writes the row (a new one when empty) through Store(rs), in one write transaction.
+    // An asset whose row another writer changed or deleted since this object read it is
+    // refused with Kavo::Data::ConcurrencyException (see WebEntityBase).
     void Store() override;
     // Removes the row, a form's "Form" row and the backpack pairs; the object keeps
     // its values. Nothing happens for an empty asset.
@@ -100,7 +102,8 @@ protected:
     void OnLoadValues(IXMLDOMNodePtr& node) override;
     void OnStoreValues(IXMLDOMElementPtr& element) const override;
 
-    // Opens the asset's row for update: by ID, or a new row when empty or gone.
+    // Opens the asset's row for update: by ID, or a new row when empty, or gone while its
+    // version is unknown; raises ConcurrencyException for a row changed or gone since read.
     void OpenRowForUpdate(Kavo::Data::DataRecordset& recordset) const;
     // The project's connection and asset manager; Kavo::ApplicationException when the
     // asset has no project or the project no asset manager.

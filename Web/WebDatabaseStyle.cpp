@@ -34,9 +34,11 @@ void WebDatabaseStyle::Store(const CString& newName) {
     if (!web) throw Kavo::ApplicationException("The database style belongs to no web project.");
     if (web->DependencyManager) web->DependencyManager->CheckDependencies(this, true, false);
     auto& connection = web->Settings.get_Connection();
+    StoreTransaction transaction(*this, connection);
     Kavo::Data::DataRecordset row;
     if (!IsEmpty()) {
         row.OpenForUpdate(connection, Kavo::Data::Sql::Format("SELECT * FROM DatabaseStyle WHERE [Name]='%s'", Name));
+        CheckRowVersion(row, "database style", "'" + Name + "'");
         if (row.Eof()) row.AddNew();
     } else {
         row.OpenForUpdate(connection, "DatabaseStyle");
@@ -48,13 +50,16 @@ void WebDatabaseStyle::Store(const CString& newName) {
         WebStyleBase::Store(row);
         row["SortBy"] = SortBy;
         row["SortDescending"] = SortDescending;
+        const long version = StampRowVersion(row);
         row.Update();
+        m_rowVersion = version;
+        MarkWebAsModified();
+        transaction.Commit();
     } catch (...) {
         // The object must still name the row it has.
         Name = oldName;
         throw;
     }
-    MarkWebAsModified();
 }
 
 void WebDatabaseStyle::Delete() {

@@ -12,8 +12,10 @@ class WebProject;
 // of every row of a database of this style, sorted by SortBy; it is named after the grid
 // template that renders such databases. Store(newName) writes the row under newName and
 // announces itself to the project's dependency manager, if any; the name is not checked
-// and databases and grid templates that name the style are not touched. Database failures
-// pass through. Single-threaded.
+// and databases and grid templates that name the style are not touched. A style whose row
+// another writer changed or deleted since this object read it is not stored
+// (Kavo::Data::ConcurrencyException, see WebEntityBase). Database failures pass through.
+// Single-threaded.
 class KTWEB_API WebDatabaseStyle : public WebStyleBase {
 public:
     explicit WebDatabaseStyle(WebProject* const web);

@@ -44,7 +44,7 @@ void WebFileAsset::Store(Kavo::Data::DataRecordset& row) {
 void WebFileAsset::Store() {
     WebDependencyManager* const dependencies = GetDependencyManager();
     if (dependencies) dependencies->CheckDependencies(this, true, false);
-    auto transaction = GetConnection().BeginTransaction();
+    StoreTransaction transaction(*this, GetConnection(), &m_id);
     Kavo::Data::DataRecordset row;
     OpenRowForUpdate(row);
     Store(row);

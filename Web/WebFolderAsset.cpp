@@ -110,7 +110,7 @@ void WebFolderAsset::Store(Kavo::Data::DataRecordset& row) {
 
 void WebFolderAsset::Store() {
     if (WebDependencyManager* dependencies = GetDependencyManager()) dependencies->CheckDependencies(this, true, false);
-    auto transaction = GetConnection().BeginTransaction();
+    StoreTransaction transaction(*this, GetConnection(), &m_id);
     Kavo::Data::DataRecordset row;
     OpenRowForUpdate(row);
     Store(row);

@@ -60,7 +60,7 @@ void WebFormAsset::Load(DataRecordset& row) {
 void WebFormAsset::Store() {
     if (WebDependencyManager* dependencies = GetDependencyManager()) dependencies->CheckDependencies(this, true, false);
     auto& connection = GetConnection();
-    auto transaction = connection.BeginTransaction();
+    StoreTransaction transaction(*this, connection, &m_id);
     WebAsset::Store();
     DataRecordset row;
     row.OpenForUpdate(connection, Sql::Format("SELECT * FROM Form WHERE ID=%d", m_id));

@@ -25,7 +25,7 @@ void WebImageAsset::Reset() {
 void WebImageAsset::Store() {
     WebDependencyManager* const dependencies = GetDependencyManager();
     if (dependencies) dependencies->CheckDependencies(this, true, false);
-    auto transaction = GetConnection().BeginTransaction();
+    StoreTransaction transaction(*this, GetConnection(), &m_id);
     Kavo::Data::DataRecordset row;
     OpenRowForUpdate(row);
     WebAsset::Store(row);

@@ -96,6 +96,7 @@ void WebPage::Reset() {
         text->Empty();
     AlwaysBuild = false;
     m_childCount = -1;
+    m_rowVersion = NoRowVersion;
 }
 
 CString WebPage::JoinFolders(const CString& rootFolder, const CString& folder) {
@@ -142,6 +143,7 @@ void WebPage::Load(DataRecordset& row) {
     ImageHover = ReadText(row, "ImageHover");
     AlwaysBuild = ReadBool(row, "AlwaysBuild");
     LoadValues(ReadText(row, "Settings"));
+    LoadRowVersion(row);
 }
 
 void WebPage::Reload() {
@@ -193,19 +195,25 @@ void WebPage::AnnouncePosition(bool before) {
     }
 }
 
+const char* WebPage::RowKind() const { return Type == PageTypeProjectFolder ? "project folder" : "page"; }
+
 void WebPage::Store() {
+    auto& connection = Connection(GetWeb());
+    // One write transaction from choosing the object id to writing the row: no other
+    // writer can take the same id or change the row in between.
+    StoreTransaction transaction(*this, connection, &ID);
     // The walk up to the folder costs queries: once per store is enough.
     const boost::shared_ptr<WebProjectFolder> projectFolder = GetProjectFolder();
     PrepareObjectID(projectFolder->ObjectID);
     AnnounceStore(true, false);
 
     DataRecordset row;
-    auto& connection = Connection(GetWeb());
     if (IsEmpty()) {
         row.OpenForUpdate(connection, "Page");
         row.AddNew();
     } else {
         row.OpenForUpdate(connection, Fmt("SELECT * FROM Page WHERE ID=%d", ID));
+        CheckRowVersion(row, RowKind(), Fmt("%d", ID));
         if (row.Eof()) row.AddNew();
     }
 
@@ -265,11 +273,14 @@ void WebPage::Store() {
     row["ImageHover"] = ImageHover;
     row["AlwaysBuild"] = AlwaysBuild;
     row["Settings"] = StoreValues();
+    const long version = StampRowVersion(row);
     row.Update();
     ID = ReadLong(row, "ID");
+    m_rowVersion = version;
 
     AnnounceStore(false, false);
     MarkWebAsModified();
+    transaction.Commit();
 }
 
 void WebPage::StorePosition() {
@@ -277,14 +288,20 @@ void WebPage::StorePosition() {
         Store();
         return;
     }
+    auto& connection = Connection(GetWeb());
+    StoreTransaction transaction(*this, connection);
     AnnouncePosition(true);
     DataRecordset row;
-    row.OpenForUpdate(Connection(GetWeb()), Fmt("SELECT * FROM [Page] WHERE [ID]=%d", ID));
+    row.OpenForUpdate(connection, Fmt("SELECT * FROM [Page] WHERE [ID]=%d", ID));
+    CheckRowVersion(row, RowKind(), Fmt("%d", ID));
     if (row.Eof()) row.AddNew();
     row["Position"] = Position;
+    const long version = StampRowVersion(row);
     row.Update();
+    m_rowVersion = version;
     AnnouncePosition(false);
     MarkWebAsModified();
+    transaction.Commit();
 }
 
 void WebPage::Delete() {
@@ -299,6 +316,7 @@ void WebPage::Delete() {
     for (auto& item : items) item->Delete();
     AnnounceStore(true, true);
     Connection(GetWeb()).Execute(Fmt("DELETE FROM [Page] WHERE [ID]=%d", ID));
+    m_rowVersion = NoRowVersion; // a later store makes a new row
 }
 
 void WebPage::Validate() { Validate(-1); }

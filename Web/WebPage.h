@@ -46,7 +46,10 @@ public:
     WebPage& operator=(const WebPage& other);
     ~WebPage() override;
 
-    // Persistence. Store does not validate: the caller validates first.
+    // Persistence. Store does not validate: the caller validates first. It runs in one
+    // write transaction, from choosing the object id to writing the row; a page whose row
+    // another writer changed or deleted since this object read it is refused with
+    // Kavo::Data::ConcurrencyException (see WebEntityBase).
     void Store() override;
     // Deletes the whole subtree first, then the page's own dependants and row; the
     // object keeps its fields and ID. Nothing happens for an empty page.
@@ -62,7 +65,7 @@ public:
     void Validate() override;
     // Re-reads the row of a stored page.
     void Reload();
-    // Writes only Position (an empty page is stored whole).
+    // Writes only Position (an empty page is stored whole); checked like Store.
     void StorePosition();
 
     // Kind. Rows written before the type column was used this way count as project
@@ -153,6 +156,8 @@ protected:
     void PrepareObjectID();
     void PrepareObjectID(const CString& folderObjectID);
     void AnnounceStore(bool before, bool deleting);
+    // "page" or "project folder", for messages.
+    const char* RowKind() const;
     void AnnouncePosition(bool before);
 
     // Children last counted; -1 = not yet counted.

@@ -88,6 +88,7 @@ void WebPageItem::Reset() {
     ActiveBegin = COleDateTime::Null();
     ActiveEnd = COleDateTime::Null();
     BackpackInfos.clear();
+    m_rowVersion = NoRowVersion;
 }
 
 void WebPageItem::Load(DataRecordset& row) {
@@ -110,10 +111,12 @@ void WebPageItem::Load(DataRecordset& row) {
     ActiveEnd = row.GetDate("ActiveEnd");
     AutoImport = row.GetBool("AutoImport");
     LoadImportExportValues(row.GetText("ImportExportValues"));
+    LoadRowVersion(row);
     BackpackInfos = Web(GetWeb()).ReadBackpackInfos(ID, kBackpackType);
 }
 
-void WebPageItem::OpenRowForUpdate(DataRecordset& row, const char* table, const char* selectByID) const {
+void WebPageItem::OpenRowForUpdate(DataRecordset& row, const char* table, const char* selectByID,
+                                   bool checkVersion) const {
     auto& connection = Connection(GetWeb());
     if (IsEmpty()) {
         row.OpenForUpdate(connection, table);
@@ -121,35 +124,34 @@ void WebPageItem::OpenRowForUpdate(DataRecordset& row, const char* table, const 
         return;
     }
     row.OpenForUpdate(connection, Sql::Format(selectByID, ID));
+    if (checkVersion) CheckRowVersion(row, RowKind(), Sql::Format("%d", ID));
     if (row.Eof()) row.AddNew();
 }
 
+const char* WebPageItem::RowKind() const { return IsArticle() ? "article" : "database"; }
+
 void WebPageItem::Store() {
+    StoreTransaction transaction(*this, Connection(GetWeb()), &ID);
     DataRecordset row;
-    OpenRowForUpdate(row, "PageItem", "SELECT * FROM PageItem WHERE PageItem.ID=%d");
+    OpenRowForUpdate(row, "PageItem", "SELECT * FROM PageItem WHERE PageItem.ID=%d", true);
     Store(row);
+    transaction.Commit();
 }
 
 void WebPageItem::StoreWithContent(const char* table, const char* selectByID,
                                    const std::function<void(DataRecordset&)>& writeContent) {
     AnnounceChange(true, false);
     UpdateCalculatedFields();
-    auto& connection = Connection(GetWeb());
-    const long storedID = ID;
-    try {
-        Kavo::Data::DataTransactionGuard transaction = connection.BeginTransaction();
-        WebPageItem::Store();
-        DataRecordset row;
-        OpenRowForUpdate(row, table, selectByID);
-        row["ID"] = ID;
-        writeContent(row);
-        row.Update();
-        AnnounceChange(false, false);
-        transaction.Commit();
-    } catch (...) {
-        ID = storedID;
-        throw;
-    }
+    // The item row's version covers the content row: both are written together.
+    StoreTransaction transaction(*this, Connection(GetWeb()), &ID);
+    WebPageItem::Store();
+    DataRecordset row;
+    OpenRowForUpdate(row, table, selectByID);
+    row["ID"] = ID;
+    writeContent(row);
+    row.Update();
+    AnnounceChange(false, false);
+    transaction.Commit();
 }
 
 void WebPageItem::DeleteWithContent(const char* deleteByID) {
@@ -201,8 +203,10 @@ void WebPageItem::Store(DataRecordset& row) {
     row["ActiveEnd"] = ActiveEnd;
     row["AutoImport"] = AutoImport;
     row["ImportExportValues"] = StoreImportExportValues();
+    const long version = StampRowVersion(row);
     row.Update();
     ID = row.GetLong("ID");
+    m_rowVersion = version;
 
     Web(GetWeb()).StoreBackpackInfos(ID, kBackpackType, BackpackInfos);
     MarkWebAsModified();
@@ -213,18 +217,22 @@ void WebPageItem::StorePosition() {
         Store();
         return;
     }
+    StoreTransaction transaction(*this, Connection(GetWeb()));
     DataRecordset row;
-    row.OpenForUpdate(Connection(GetWeb()), Sql::Format("SELECT * FROM PageItem WHERE PageItem.ID=%d", ID));
-    if (row.Eof()) row.AddNew();
+    OpenRowForUpdate(row, "PageItem", "SELECT * FROM PageItem WHERE PageItem.ID=%d", true);
     row["Position"] = Position;
+    const long version = StampRowVersion(row);
     row.Update();
+    m_rowVersion = version;
     MarkWebAsModified();
+    transaction.Commit();
 }
 
 void WebPageItem::Delete() {
     if (IsEmpty()) return;
     Connection(GetWeb()).Execute(Sql::Format("DELETE FROM PageItem WHERE ID=%d", ID));
     Web(GetWeb()).DeleteBackpackInfos(ID, kBackpackType);
+    m_rowVersion = NoRowVersion; // a later store makes a new row
 }
 
 void WebPageItem::Validate(int) {}

@@ -36,7 +36,9 @@ public:
     ~WebPageItem() override;
 
     // Opens the item's PageItem row (a new one for an empty item) and lets the actual
-    // class write it through Store(DataRecordset&): no transaction at this level.
+    // class write it through Store(DataRecordset&), in one write transaction. An item
+    // whose row another writer changed or deleted since this object read it is refused
+    // with Kavo::Data::ConcurrencyException (see WebEntityBase).
     void Store() override;
     // Removes the PageItem row and the backpack pairs; the object keeps its fields.
     // Nothing happens for an empty item.
@@ -59,7 +61,7 @@ public:
     // the source's page), with a fresh object id made from the name and the source's
     // backpack pairs. The copy stays in this item's project; one transaction.
     virtual void CopyAndStoreDeepFrom(const WebPageItem* const source, const WebPage* const page);
-    // Writes only Position (an empty item is stored whole).
+    // Writes only Position (an empty item is stored whole); checked like Store.
     virtual void StorePosition();
     // Recomputes the columns derived from the content; nothing here.
     virtual void UpdateCalculatedFields();
@@ -136,8 +138,13 @@ protected:
     virtual void AnnouncePositionChange(bool /*before*/) {}
 
     // Opens the row of ID in table for update (selectByID: "%d" for the ID), or a new
-    // row when the item is not stored or its row is gone.
-    void OpenRowForUpdate(Kavo::Data::DataRecordset& row, const char* table, const char* selectByID) const;
+    // row when the item is not stored or its row is gone. With checkVersion (the item's
+    // own PageItem row), a row gone or changed since it was read raises
+    // Kavo::Data::ConcurrencyException instead.
+    void OpenRowForUpdate(Kavo::Data::DataRecordset& row, const char* table, const char* selectByID,
+                          bool checkVersion = false) const;
+    // "article" or "database", for messages.
+    const char* RowKind() const;
 
     ItemTypeEnum m_itemType;
 };

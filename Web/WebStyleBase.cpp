@@ -42,12 +42,14 @@ void WebStyleBase::Reset() {
     FieldDefs.clear();
     Clear();
     IsUserSelectable = true;
+    m_rowVersion = NoRowVersion;
 }
 
 void WebStyleBase::Load(Kavo::Data::DataRecordset& row) {
     Name = row.GetText("Name");
     IsUserSelectable = row.GetBool("IsUserSelectable");
     LoadValues(row.GetText("FieldDefs"));
+    LoadRowVersion(row);
 }
 
 void WebStyleBase::Store(Kavo::Data::DataRecordset& row) {

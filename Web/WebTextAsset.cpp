@@ -16,7 +16,7 @@ void WebTextAsset::Reset() { WebAsset::Reset(); }
 
 void WebTextAsset::Store() {
     if (WebDependencyManager* dependencies = GetDependencyManager()) dependencies->CheckDependencies(this, true, false);
-    auto transaction = GetConnection().BeginTransaction();
+    StoreTransaction transaction(*this, GetConnection(), &m_id);
     Kavo::Data::DataRecordset row;
     OpenRowForUpdate(row);
     WebAsset::Store(row);

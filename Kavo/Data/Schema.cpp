@@ -73,6 +73,9 @@ Column Text(const char* name, int size, bool notNull = false, Case textCase = Ca
     return {name, Type::Text, size, notNull, textCase};
 }
 Column Memo(const char* name) { return {name, Type::Memo}; }
+// Counts the stores of a row, so that a store of an object read before another writer's
+// store is refused instead of overwriting it; NULL (rows written without it) counts as 0.
+Column RowVersion() { return {"RowVersion", Type::Long}; }
 
 std::string Q(std::string_view name) {
     std::string out = "\"";
@@ -152,7 +155,7 @@ const DatabaseSchema& WebSchema() {
               Memo("Description"), Text("FileName", kName), Text("FileType", kKey), Text("Folder", kName),
               Text("RootFolder", kName), Text("TargetUrl", kName), Text("TargetTarget", kKey),
               Text("Template", kName), Text("Image", kName), Text("ImageOpen", kName), Text("ImageActive", kName),
-              Text("ImageHover", kName), YesNo("AlwaysBuild"), Memo("Settings")},
+              Text("ImageHover", kName), YesNo("AlwaysBuild"), Memo("Settings"), RowVersion()},
              {{"Page_ObjectID", {"ObjectID"}},
               {"Page_Parent", {"ParentPageID", "Position"}},
               {"Page_ProjectFolder", {"ProjectFolderID"}},
@@ -162,7 +165,7 @@ const DatabaseSchema& WebSchema() {
               Text("Name", kName), Text("ObjectID", kKey), Date("DateCreated"), Date("DateChanged"),
               Text("Creator", kKey), Text("LastEditor", kKey), Text("CurrentEditor", kKey), YesNo("Active"),
               YesNo("DontCache"), YesNo("AlwaysBuild"), Date("ActiveBegin"), Date("ActiveEnd"), YesNo("AutoImport"),
-              Memo("ImportExportValues")},
+              Memo("ImportExportValues"), RowVersion()},
              {{"PageItem_Page", {"PageID", "Area", "Position"}}, {"PageItem_ObjectID", {"ObjectID"}}}},
             {"Article",
              {Key("ID"), Text("ArticleStyle", kKey), Text("ItemTemplate", kKey), Memo("FieldValues"),
@@ -173,16 +176,17 @@ const DatabaseSchema& WebSchema() {
              {{"Database_DatabaseStyle", {"DatabaseStyle"}}}},
             {"ArticleStyle",
              {Text("Name", kKey, true), Long("Type"), YesNo("IsUserSelectable"), Memo("FieldDefs"),
-              Long("OrderPosition")},
+              Long("OrderPosition"), RowVersion()},
              {{"ArticleStyle_Name", {"Name"}, true}}},
             {"DatabaseStyle",
              {Text("Name", kKey, true), YesNo("IsUserSelectable"), Memo("FieldDefs"), Text("SortBy", kKey),
-              YesNo("SortDescending")},
+              YesNo("SortDescending"), RowVersion()},
              {{"DatabaseStyle_Name", {"Name"}, true}}},
             {"Asset",
              {Auto("ID"), Long("Type"), Text("Name", kName), Memo("Description"), Text("ObjectID", kKey),
               Long("CategoryID"), Memo("Value"), Text("Value2", kName), Memo("Settings"),
-              Text("SourceFolderRelative", kName), YesNo("IsDynamicallyLinked"), Text("SourceFolderAbsolute", kName)},
+              Text("SourceFolderRelative", kName), YesNo("IsDynamicallyLinked"), Text("SourceFolderAbsolute", kName),
+              RowVersion()},
              {{"Asset_ObjectID", {"ObjectID"}},
               {"Asset_TypeCategory", {"Type", "CategoryID"}},
               {"Asset_Value", {"Value"}}}},
@@ -403,6 +407,19 @@ void AdoptTables(sqlite3* db, const DatabaseSchema& schema) {
     }
 }
 
+// Version 2 -> 3: the tables whose rows are stored as objects get their RowVersion column.
+// Earlier steps may have made it already (they build tables from the declarations).
+void AddRowVersions(sqlite3* db, const DatabaseSchema& schema) {
+    for (const Table& table : schema.tables) {
+        for (const Column& column : table.columns) {
+            if (std::string_view(column.name) != "RowVersion" || !TableExists(db, table.name)) continue;
+            const bool present = QueryInt(db, "SELECT count(*) FROM pragma_table_info(" + L(table.name) +
+                                                  ") WHERE name = 'RowVersion' COLLATE NOCASE") > 0;
+            if (!present) Exec(db, "ALTER TABLE " + Q(table.name) + " ADD COLUMN " + ColumnSql(table, column, false));
+        }
+    }
+}
+
 struct UpgradeStep {
     int toVersion;
     const char* description;
@@ -414,6 +431,8 @@ const std::vector<UpgradeStep>& Steps() {
         {1, "tables made elsewhere adopted: missing tables and columns added, yes/no values made 1/0, text dates "
             "made OLE dates",
          AdoptTables},
+        {3, "row versions: Page, PageItem, Asset, ArticleStyle and DatabaseStyle get the column RowVersion",
+         AddRowVersions},
     };
     return steps;
 }

@@ -18,7 +18,7 @@ class KTWEB_API Schema {
 public:
     enum class DatabaseKind { Web, Template };
 
-    static constexpr int CurrentVersion = 1;
+    static constexpr int CurrentVersion = 3;
     static constexpr std::int32_t WebApplicationId = 0x4B745762;      // "KtWb"
     static constexpr std::int32_t TemplateApplicationId = 0x4B745470; // "KtTp"
 

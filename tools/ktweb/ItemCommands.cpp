@@ -80,7 +80,7 @@ int RunAddItem(int argc, char** argv) {
             return 2;
         }
     }
-    return OnProject(argv, [&](OpenedProject& project) {
+    return ChangeProject(argv, [&](OpenedProject& project) {
         const auto page = FindPage(project.web, argv[3]);
         if (page->IsEmpty() || page->IsProjectFolder()) {
             std::fprintf(stderr, "ktweb add-item: no page with the id or object id '%s'\n", argv[3]);
@@ -107,6 +107,7 @@ int RunAddItem(int argc, char** argv) {
         item->WorkflowState = draft ? WebPage::WorkflowStateInitial : WebPage::WorkflowStateReleased;
         item->Validate(-1);
         item->Store();
+        project.Commit();
         std::printf("added %s %s [%s] to area %s of %s\n", database ? "database" : "article", item->Name.GetString(),
                     item->ObjectID.GetString(), item->Area.GetString(), page->ObjectID.GetString());
         return 0;

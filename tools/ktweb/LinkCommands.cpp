@@ -40,15 +40,19 @@ using Common::Webbing::WebHelper;
 using Common::Webbing::WebPageItem;
 using Common::Webbing::WebProject;
 
-// As WithProject, for commands that need the page, page item and asset managers.
-int WithLinkProject(int argc, char** argv, int minArgs, int maxArgs, const char* usage, const ProjectBody& body) {
-    return WithProject(argc, argv, minArgs, maxArgs, usage, [&](OpenedProject& project) {
+// As WithProject (WithProjectChange for a changing command), for commands that need the
+// page, page item and asset managers.
+int WithLinkProject(int argc, char** argv, int minArgs, int maxArgs, const char* usage, bool changing,
+                    const ProjectBody& body) {
+    const ProjectBody checked = [&](OpenedProject& project) {
         if (!project.web.PageManager || !project.web.PageItemManager || !project.web.AssetManager) {
             std::fprintf(stderr, "ktweb %s: the project has no page, page item or asset manager\n", argv[1]);
             return 1;
         }
         return body(project);
-    });
+    };
+    return changing ? WithProjectChange(argc, argv, minArgs, maxArgs, usage, checked)
+                    : WithProject(argc, argv, minArgs, maxArgs, usage, checked);
 }
 
 // One asset line: name, object id and category.
@@ -161,7 +165,7 @@ struct LinkScanner {
 } // namespace
 
 int RunAssets(int argc, char** argv) {
-    return WithLinkProject(argc, argv, 3, 3, "assets DIR", [](OpenedProject& project) {
+    return WithLinkProject(argc, argv, 3, 3, "assets DIR", false, [](OpenedProject& project) {
         const WebAssetManager& assets = *project.web.AssetManager;
         WebAssetManager::CategoryList categories;
         assets.GetAllAssetCategories(categories);
@@ -192,8 +196,10 @@ int RunAssets(int argc, char** argv) {
 }
 
 int RunAddTextAsset(int argc, char** argv) {
-    return WithLinkProject(argc, argv, 5, 6, "add-text-asset DIR NAME TEXT [CATEGORY]", [argc, argv](OpenedProject& project) {
+    return WithLinkProject(argc, argv, 5, 6, "add-text-asset DIR NAME TEXT [CATEGORY]", true,
+                           [argc, argv](OpenedProject& project) {
         long categoryID = 0;
+        CString addedCategory;
         if (argc == 6) {
             auto category = project.web.AssetManager->GetAssetCategoryByName(argv[5], WebAsset::AssetTypeText);
             if (category->IsEmpty()) {
@@ -201,7 +207,7 @@ int RunAddTextAsset(int argc, char** argv) {
                 category->put_Name(argv[5]);
                 category->put_Type(WebAsset::AssetTypeText);
                 category->Store();
-                std::printf("added text asset category %s\n", category->get_Name().GetString());
+                addedCategory = category->get_Name();
             }
             categoryID = category->get_ID();
         }
@@ -210,6 +216,8 @@ int RunAddTextAsset(int argc, char** argv) {
         asset.put_Value(argv[4]);
         asset.put_CategoryID(categoryID);
         asset.Store();
+        project.Commit();
+        if (!addedCategory.IsEmpty()) std::printf("added text asset category %s\n", addedCategory.GetString());
         std::printf("added text asset %s [%s] -> %s\n", asset.get_Name().GetString(), asset.get_ObjectID().GetString(),
                     WebHelper::BuildObjectIDString(&asset).GetString());
         return 0;
@@ -217,7 +225,8 @@ int RunAddTextAsset(int argc, char** argv) {
 }
 
 int RunSetItemValue(int argc, char** argv) {
-    return WithLinkProject(argc, argv, 6, 6, "set-item-value DIR ITEM-OBJECT-ID FIELD VALUE", [argv](OpenedProject& project) {
+    return WithLinkProject(argc, argv, 6, 6, "set-item-value DIR ITEM-OBJECT-ID FIELD VALUE", true,
+                           [argv](OpenedProject& project) {
         const auto item = project.web.PageItemManager->GetPageItemByObjectID(argv[3]);
         auto* const article = dynamic_cast<Common::Webbing::WebArticle*>(item.get());
         if (item->IsEmpty() || !article) {
@@ -226,6 +235,7 @@ int RunSetItemValue(int argc, char** argv) {
         }
         article->Values[argv[4]] = _variant_t(argv[5]);
         article->Store();
+        project.Commit();
         std::printf("set %s of %s [%s]\n", argv[4], article->Name.GetString(), article->ObjectID.GetString());
         return 0;
     });
@@ -263,7 +273,7 @@ std::vector<std::string> CollectBrokenLinks(OpenedProject& project) {
 }
 
 int RunLinks(int argc, char** argv) {
-    return WithLinkProject(argc, argv, 3, 3, "links DIR", [](OpenedProject& project) {
+    return WithLinkProject(argc, argv, 3, 3, "links DIR", false, [](OpenedProject& project) {
         LinkScanner scanner{project.web};
         const std::size_t items = ScanAllLinks(project.web, scanner);
         std::printf("%d link(s) in %zu page item(s), %d broken\n", scanner.links, items, scanner.broken);

@@ -1,5 +1,6 @@
 #include "OpenedProject.h"
 
+#include "Kavo/Data/DataConnection.h"
 #include "Web/WebPageManager.h"
 
 #include <cstdio>
@@ -15,6 +16,7 @@ OpenedProject::OpenedProject(const char* folder) {
 OpenedProject::~OpenedProject() {
     // A failing close must not hide the command's own result or error.
     try {
+        change.reset(); // an uncommitted change is undone before the connection goes
         web.Close();
     } catch (...) {
     }
@@ -22,22 +24,43 @@ OpenedProject::~OpenedProject() {
 
 Common::Webbing::WebPageManager& OpenedProject::Pages() { return *web.PageManager; }
 
-int OnProject(char** argv, const ProjectBody& body) {
+void OpenedProject::Commit() {
+    if (change && change->IsActive()) change->Commit();
+}
+
+namespace {
+
+int RunOnProject(char** argv, bool changing, const ProjectBody& body) {
     try {
         OpenedProject project(argv[2]);
-        return body(project);
+        if (changing) project.change.emplace(project.web.Settings.get_Connection().BeginTransaction());
+        const int code = body(project);
+        if (code == 0) project.Commit();
+        return code;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "ktweb %s: %s\n", argv[1], e.what());
         return 1;
     }
 }
 
+bool CheckArgumentCount(int argc, int minArgs, int maxArgs, const char* usage) {
+    if (argc >= minArgs && argc <= maxArgs) return true;
+    std::fprintf(stderr, "usage: ktweb %s\n", usage);
+    return false;
+}
+
+} // namespace
+
+int OnProject(char** argv, const ProjectBody& body) { return RunOnProject(argv, false, body); }
+
 int WithProject(int argc, char** argv, int minArgs, int maxArgs, const char* usage, const ProjectBody& body) {
-    if (argc < minArgs || argc > maxArgs) {
-        std::fprintf(stderr, "usage: ktweb %s\n", usage);
-        return 2;
-    }
-    return OnProject(argv, body);
+    return CheckArgumentCount(argc, minArgs, maxArgs, usage) ? RunOnProject(argv, false, body) : 2;
+}
+
+int ChangeProject(char** argv, const ProjectBody& body) { return RunOnProject(argv, true, body); }
+
+int WithProjectChange(int argc, char** argv, int minArgs, int maxArgs, const char* usage, const ProjectBody& body) {
+    return CheckArgumentCount(argc, minArgs, maxArgs, usage) ? RunOnProject(argv, true, body) : 2;
 }
 
 } // namespace Ktweb

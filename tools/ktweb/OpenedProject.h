@@ -1,9 +1,11 @@
 #pragma once
 
+#include "Kavo/Data/DataTransactionGuard.h"
 #include "Template/TemplateProjectsManager.h"
 #include "Web/WebProject.h"
 
 #include <functional>
+#include <optional>
 
 namespace Common::Webbing {
 class WebPageManager;
@@ -23,6 +25,13 @@ struct OpenedProject {
     OpenedProject& operator=(const OpenedProject&) = delete;
 
     Common::Webbing::WebPageManager& Pages();
+
+    // Makes the changes of a changing command durable. Call it after the last store and
+    // before reporting success; a command that fails before the call changes nothing.
+    void Commit();
+
+    // The write transaction of a changing command (see ChangeProject).
+    std::optional<Kavo::Data::DataTransactionGuard> change;
 };
 
 using ProjectBody = std::function<int(OpenedProject&)>;
@@ -33,5 +42,13 @@ int OnProject(char** argv, const ProjectBody& body);
 // The same after checking the argument count: outside minArgs..maxArgs the usage goes to
 // stderr and the exit code is 2.
 int WithProject(int argc, char** argv, int minArgs, int maxArgs, const char* usage, const ProjectBody& body);
+
+// As OnProject and WithProject for a command that changes the project: body reads,
+// changes and stores inside one write transaction, begun before it reads anything, so
+// that another process working on the project at the same time can neither slip in
+// between nor lose its own changes. The transaction is committed by
+// OpenedProject::Commit (or when body returns 0), and undone when body fails.
+int ChangeProject(char** argv, const ProjectBody& body);
+int WithProjectChange(int argc, char** argv, int minArgs, int maxArgs, const char* usage, const ProjectBody& body);
 
 } // namespace Ktweb

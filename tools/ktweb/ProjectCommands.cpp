@@ -150,7 +150,7 @@ int RunBuildList(int argc, char** argv) {
 }
 
 int RunAddFolder(int argc, char** argv) {
-    return WithProject(argc, argv, 4, 4, "add-folder DIR NAME", [argv](OpenedProject& project) {
+    return WithProjectChange(argc, argv, 4, 4, "add-folder DIR NAME", [argv](OpenedProject& project) {
         Common::Webbing::WebProjectFolder folder(&project.web);
         folder.Name = argv[3];
         folder.Title = argv[3];
@@ -159,13 +159,14 @@ int RunAddFolder(int argc, char** argv) {
         folder.BuildState = WebPage::BuildStateNeedsBuild;
         folder.Validate(-1);
         folder.Store();
+        project.Commit();
         std::printf("added project folder %s [%s]\n", folder.Name.GetString(), folder.ObjectID.GetString());
         return 0;
     });
 }
 
 int RunAddPage(int argc, char** argv) {
-    return WithProject(argc, argv, 5, 5, "add-page DIR PARENT-OBJECT-ID NAME", [argv](OpenedProject& project) {
+    return WithProjectChange(argc, argv, 5, 5, "add-page DIR PARENT-OBJECT-ID NAME", [argv](OpenedProject& project) {
         const auto parent = project.Pages().GetPageByObjectID(argv[3]);
         if (!parent || parent->IsEmpty()) {
             std::fprintf(stderr, "ktweb add-page: no page or project folder with the object id '%s'\n", argv[3]);
@@ -180,6 +181,7 @@ int RunAddPage(int argc, char** argv) {
         page.Position = project.Pages().GetHighestChildPagePosition(parent.get()) + 1;
         page.Validate(-1);
         page.Store();
+        project.Commit();
         std::printf("added page %s [%s] below %s\n", page.Name.GetString(), page.ObjectID.GetString(), argv[3]);
         return 0;
     });

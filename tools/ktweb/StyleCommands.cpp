@@ -122,7 +122,7 @@ int RunAddStyle(int argc, char** argv) {
         std::fputs(usage, stderr);
         return 2;
     }
-    return OnProject(argv, [&](OpenedProject& project) {
+    return ChangeProject(argv, [&](OpenedProject& project) {
         const auto& manager = *project.web.GetPageItemManager();
         const CString name(argv[3]);
         boost::shared_ptr<WebStyleBase> style;
@@ -148,6 +148,7 @@ int RunAddStyle(int argc, char** argv) {
             static_cast<WebDatabaseStyle&>(*style).Store(name);
         else
             static_cast<WebArticleStyle&>(*style).Store(name);
+        project.Commit();
         std::printf("added %s style %s with %ld field(s)\n", database ? "database" : "article", argv[3],
                     style->GetFieldCount());
         return 0;

@@ -102,7 +102,7 @@ int RunLinkTemplate(int argc, char** argv) {
         std::fprintf(stderr, "usage: ktweb link-template WEB-DIR TEMPLATE-DIR [--primary]\n");
         return 2;
     }
-    return OnProject(argv, [&](OpenedProject& opened) {
+    return ChangeProject(argv, [&](OpenedProject& opened) {
         auto& settings = opened.web.Settings;
         // Opening it first checks the folder and gives the link its id.
         // A relative folder on the command line counts from the current folder.
@@ -124,6 +124,7 @@ int RunLinkTemplate(int argc, char** argv) {
         if (primary) link->put_Primary(true);
         link->SetupFolders();
         settings.Store();
+        opened.Commit();
         std::printf("linked %s (id %ld)%s\n", link->get_SymbolicName().GetString(), link->get_TemplateID(),
                     primary ? " as primary template" : "");
         std::printf("  template folder %s\n", link->get_TemplateFolder().GetString());
