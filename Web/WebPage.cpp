@@ -19,6 +19,8 @@
 #include "Web/WebProject.h"
 #include "Web/WebProjectFolder.h"
 
+#include <algorithm>
+#include <iterator>
 #include <set>
 
 namespace Common::Webbing {
@@ -95,7 +97,7 @@ void WebPage::Reset() {
                           &TargetTarget, &Template, &Image, &ImageOpen, &ImageActive, &ImageHover})
         text->Empty();
     AlwaysBuild = false;
-    m_childCount = -1;
+    std::fill(std::begin(m_childCounts), std::end(m_childCounts), -1L);
 }
 
 CString WebPage::JoinFolders(const CString& rootFolder, const CString& folder) {
@@ -414,15 +416,16 @@ void WebPage::GetChildPages(std::list<boost::shared_ptr<WebPage>>& list, bool on
 
 int WebPage::GetChildCount(bool onlyActive, bool onlyVisible) const {
     if (IsEmpty()) return 0;
-    if (m_childCount == -1) {
+    long& counted = m_childCounts[(onlyActive ? 2 : 0) + (onlyVisible ? 1 : 0)];
+    if (counted == -1) {
         CString sql = "SELECT COUNT(*) FROM Page WHERE ";
         if (onlyActive) sql += "Active=TRUE AND ";
         if (onlyVisible) sql += "Visible=TRUE AND ";
         sql += Fmt("ParentPageID=%d", ID);
         DataRecordset count = Connection(GetWeb()).Execute(sql);
-        m_childCount = count.Eof() ? 0 : Convert::ToLong(count[0]);
+        counted = count.Eof() ? 0 : Convert::ToLong(count[0]);
     }
-    return static_cast<int>(m_childCount);
+    return static_cast<int>(counted);
 }
 
 bool WebPage::HasChildren(bool onlyActive, bool onlyVisible) const { return GetChildCount(onlyActive, onlyVisible) > 0; }
@@ -525,7 +528,7 @@ void WebPage::DoCopyAndStoreDeepFrom(WebPage* const source, const WebPage* const
     m_web = ownWeb;
     ID = 0;
     ParentPageID = 0;
-    m_childCount = -1;
+    std::fill(std::begin(m_childCounts), std::end(m_childCounts), -1L);
     ObjectID = Pages(GetWeb()).GeneratePageObjectID(Name, 0);
     DateCreated = COleDateTime::GetCurrentTime();
     Creator = CurrentUserName(GetWeb());

@@ -81,7 +81,7 @@ public:
     bool IsParentPageAProjectFolder() const;
     // Clears the list, then the children in Position order.
     void GetChildPages(std::list<boost::shared_ptr<WebPage>>& list, bool onlyActive, bool onlyVisible) const;
-    // Counted once per object (whatever the flags of later calls) until Reset.
+    // Counted once per object and combination of flags, until Reset.
     int GetChildCount(bool onlyActive, bool onlyVisible) const;
     bool HasChildren(bool onlyActive, bool onlyVisible) const;
     // Every descendant that passes the Active and Visible flags (dates play no part).
@@ -155,8 +155,9 @@ protected:
     void AnnounceStore(bool before, bool deleting);
     void AnnouncePosition(bool before);
 
-    // Children last counted; -1 = not yet counted.
-    mutable long m_childCount;
+    // Children counted per combination of flags (onlyActive * 2 + onlyVisible); -1 = not
+    // yet counted.
+    mutable long m_childCounts[4];
 };
 
 } // namespace Common::Webbing

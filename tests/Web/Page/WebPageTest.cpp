@@ -250,9 +250,11 @@ TEST_F(WebPageTreeTest, ChildrenFiltersOrderAndCounts) {
     parent->GetChildPages(children, true, true);
     EXPECT_EQ(Names(children), (std::vector<std::string>{"Third"}));
 
-    // The first count is kept by the object, whatever the flags asked later.
+    // Each combination of flags is counted on its own, then kept by the object.
     EXPECT_EQ(parent->GetChildCount(true, true), 1);
-    EXPECT_EQ(parent->GetChildCount(false, false), 1);
+    EXPECT_EQ(parent->GetChildCount(false, false), 3);
+    EXPECT_EQ(parent->GetChildCount(true, false), 2);
+    EXPECT_EQ(parent->GetChildCount(false, true), 2);
     EXPECT_EQ(Fetch(parent->ID)->GetChildCount(false, false), 3);
     EXPECT_TRUE(parent->HasChildren(true, true));
 
