@@ -144,6 +144,9 @@ CString LikeLiteral(const CString& text) {
     return escaped;
 }
 
+// A key for two texts that keeps "a"+"bc" apart from "ab"+"c".
+std::string PairKey(const CString& a, const CString& b) { return a.str() + '\x1f' + b.str(); }
+
 } // namespace
 
 struct WebAssetManager::Cache {
@@ -321,13 +324,13 @@ WebAssetManager::FileAssetPtr WebAssetManager::GetFileAssetByBackpackInfoKey(con
 
 WebAssetManager::ImageAssetPtr WebAssetManager::GetImageAssetByBackpackInfoKeyValue(const CString& key,
                                                                                     const CString& value) const {
-    return BackpackLookup<WebImageAsset>(IsCacheActive(), m_cache->byBackpackKeyValue, key.str() + value.str(), GetWeb(),
+    return BackpackLookup<WebImageAsset>(IsCacheActive(), m_cache->byBackpackKeyValue, PairKey(key, value), GetWeb(),
                                          BackpackKeyValueSql(key, value));
 }
 
 WebAssetManager::FileAssetPtr WebAssetManager::GetFileAssetByBackpackInfoKeyValue(const CString& key,
                                                                                   const CString& value) const {
-    return BackpackLookup<WebFileAsset>(IsCacheActive(), m_cache->byBackpackKeyValue, key.str() + value.str(), GetWeb(),
+    return BackpackLookup<WebFileAsset>(IsCacheActive(), m_cache->byBackpackKeyValue, PairKey(key, value), GetWeb(),
                                         BackpackKeyValueSql(key, value));
 }
 

@@ -109,6 +109,21 @@ CString SplitFirstSegment(CString& path) {
     return segment;
 }
 
+// LIKE pattern text for a literal (used with ESCAPE '!'): wildcards in a URL stand
+// for themselves.
+CString LikeLiteral(const CString& text) {
+    CString escaped;
+    for (int i = 0; i < text.GetLength(); ++i) {
+        const char c = text[i];
+        if (c == '%' || c == '_' || c == '!') escaped += '!';
+        escaped += c;
+    }
+    return escaped;
+}
+
+// A key for two texts that keeps "a"+"bc" apart from "ab"+"c".
+std::string PairKey(const CString& a, const CString& b) { return a.str() + '\x1f' + b.str(); }
+
 // The path operations need a page to work on; a missing one is a caller's fault.
 const WebPage& Required(const WebPage* page, const char* operation) {
     if (!page) throw Kavo::ApplicationException("%s: no page given.", operation);
@@ -236,7 +251,7 @@ WebPageManager::PagePtr WebPageManager::GetPageByObjectID(const CString& objectI
 
 WebPageManager::PagePtr WebPageManager::GetPageByBackpackInfoKeyValue(const CString& key, const CString& value) const {
     const bool cached = IsCacheActive();
-    const std::string cacheKey = key.str() + value.str();
+    const std::string cacheKey = PairKey(key, value);
     if (cached) {
         const auto found = m_cache->pagesByBackpack.find(cacheKey);
         if (found != m_cache->pagesByBackpack.end()) return found->second;
@@ -282,9 +297,9 @@ WebPageManager::PagePtr WebPageManager::GetPageByUrl(const CString& url) const {
 
     const boost::shared_ptr<Common::Template::TemplateProject> primary = GetWeb()->GetPrimaryTemplate();
     DataRecordset rows = Connection(GetWeb()).Execute(
-        Sql::Format("SELECT * FROM [Page] WHERE ([FileName] LIKE '%%%s%%' OR [FileName]='' OR [FileName] IS NULL) "
-                    "AND      ([FileType] LIKE '%%%s%%' OR [FileType]='' OR [FileType] IS NULL)",
-                    name, ext));
+        Sql::Format("SELECT * FROM [Page] WHERE ([FileName] LIKE '%%%s%%' ESCAPE '!' OR [FileName]='' OR [FileName] "
+                    "IS NULL) AND      ([FileType] LIKE '%%%s%%' ESCAPE '!' OR [FileType]='' OR [FileType] IS NULL)",
+                    LikeLiteral(name), LikeLiteral(ext)));
     for (; !rows.Eof(); rows.MoveNext()) {
         PagePtr page(new WebPage(GetWeb()));
         page->Load(rows);
