@@ -207,13 +207,13 @@ TEST_F(WebPageTreeTest, ParentsAndProjectFolder) {
     EXPECT_TRUE(leaf->IsPage());
 }
 
-TEST_F(WebPageTreeTest, ParentCycleEndsWithAnEmptyFolder) {
+TEST_F(WebPageTreeTest, ParentCycleIsReportedByTheProjectFolder) {
     FolderPtr shop = MakeFolder("shop");
     PagePtr a = MakePage(shop.get(), "A");
     PagePtr b = MakePage(a.get(), "B");
     Connection().Execute(Kavo::Data::Sql::Format("UPDATE Page SET ParentPageID=%d WHERE ID=%d", b->ID, a->ID));
     b->Reload();
-    EXPECT_TRUE(b->GetProjectFolder()->IsEmpty());
+    EXPECT_THROW(b->GetProjectFolder(), Kavo::ApplicationException);
 }
 
 TEST_F(WebPageTreeTest, LegacyRowsWithoutFolderCountAsProjectFolders) {
