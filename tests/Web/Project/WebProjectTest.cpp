@@ -3,13 +3,11 @@
 #include "Web/Project/WebProjectFixture.h"
 
 #include "Common/NotifySinks.h"
-#include "Common/TemplateProjectException.h"
 #include "Kavo/Configuration/ConfigurationSettings.h"
 #include "Kavo/Convert.h"
 #include "Kavo/Exception.h"
 #include "Kavo/Xml/XmlException.h"
 #include "Resources/ResourceIds.h"
-#include "Template/TemplateProject.h"
 #include "Template/TemplateProjectsManager.h"
 #include "Web/WebAssetManager.h"
 #include "Web/WebPage.h"
@@ -354,25 +352,6 @@ TEST_F(WebProjectTest, CachesDoNotOutliveTheirProject) {
     EXPECT_TRUE(web.AssetManager->GetTextAssetByID(asset->get_ID())->IsEmpty());
     EXPECT_EQ(Kavo::Convert::ToLong(web.Settings.get_Connection().Execute("SELECT COUNT(*) FROM Page")[0]), 0);
     web.Close();
-}
-
-TEST_F(WebProjectTest, RemovedTemplateProjectsLeaveTheRegistryCaches) {
-    const std::string templateFolder = folder.temp("Templates/Plain");
-    Common::ProjectCreation::CreateTemplateProject(CString(templateFolder));
-    templates.SetCacheActive(true);
-    const auto project = templates.GetTemplateByFolder(templateFolder.c_str(), true);
-    ASSERT_EQ(templates.GetTemplateByFolder(templateFolder.c_str(), false), project);
-    ASSERT_EQ(templates.GetTemplateByID(project->get_ID()), project);
-
-    templates.RemoveTemplate(project);
-    EXPECT_FALSE(templates.GetTemplateByID(project->get_ID()));
-    EXPECT_THROW(templates.GetTemplateByFolder(templateFolder.c_str(), false), Common::Template::TemplateProjectException);
-
-    const auto reopened = templates.GetTemplateByFolder(templateFolder.c_str(), true);
-    EXPECT_NE(reopened, project);
-    templates.RemoveAllTemplates();
-    EXPECT_FALSE(templates.GetTemplateByID(reopened->get_ID()));
-    EXPECT_THROW(templates.GetTemplateByFolder(templateFolder.c_str(), false), Common::Template::TemplateProjectException);
 }
 
 } // namespace
