@@ -3,14 +3,21 @@
 #include "Kavo/System/Diagnostics/Debug.h"
 #include "Kavo/Xml/XmlHelper.h"
 
+#include <atomic>
 #include <string_view>
 
 namespace Common {
 namespace {
 
-void AddToInstanceCount(int delta) {
-    Kavo::System::Diagnostics::Debug::AddToSlotValue(EntityBase::InstanceCountSlot, delta);
-}
+// Constant-initialised, so entities made during static initialisation count too.
+constinit std::atomic<long> g_instanceCount{0};
+
+// The diagnostic slot reads the counter; binding it once at load time keeps the lock of
+// the slots out of every construction and destruction.
+[[maybe_unused]] const bool g_instanceCountBound = [] {
+    Kavo::System::Diagnostics::Debug::BindSlotToCounter(EntityBase::InstanceCountSlot, &g_instanceCount);
+    return true;
+}();
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -65,9 +72,13 @@ thread_local EmptyBlock t_emptyBlock;
 
 } // namespace
 
-EntityBase::EntityBase() { AddToInstanceCount(1); }
-EntityBase::EntityBase(const EntityBase& other) : EntityDisplayBase(other) { AddToInstanceCount(1); }
-EntityBase::~EntityBase() { AddToInstanceCount(-1); }
+EntityBase::EntityBase() noexcept { g_instanceCount.fetch_add(1, std::memory_order_relaxed); }
+EntityBase::EntityBase(const EntityBase& other) : EntityDisplayBase(other) {
+    g_instanceCount.fetch_add(1, std::memory_order_relaxed);
+}
+EntityBase::~EntityBase() { g_instanceCount.fetch_sub(1, std::memory_order_relaxed); }
+
+long EntityBase::GetInstanceCount() noexcept { return g_instanceCount.load(std::memory_order_relaxed); }
 
 CString EntityBase::Dump(unsigned int indentLevel) const { return EntityDisplayBase::Dump(indentLevel); }
 

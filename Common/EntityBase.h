@@ -10,16 +10,20 @@ class DataRecordset;
 namespace Common {
 
 // A persistent record: empty until loaded or stored, stored by Store(), removed by
-// Delete() (the object stays usable). Every live entity is counted in the diagnostic
-// slot "class Common::EntityBase". Single-threaded.
+// Delete() (the object stays usable). Every live entity is counted; the diagnostic slot
+// "class Common::EntityBase" reads the count. Single-threaded (the count alone is safe
+// from any thread).
 class KTWEB_API EntityBase : public EntityDisplayBase {
 public:
     static constexpr const char* InstanceCountSlot = "class Common::EntityBase";
 
-    EntityBase();
+    EntityBase() noexcept;
     EntityBase(const EntityBase& other);
     EntityBase& operator=(const EntityBase&) = default;
     ~EntityBase() override;
+
+    // Entities alive in the process. Counting takes no lock and never throws.
+    static long GetInstanceCount() noexcept;
 
     void Store() override {}
     void Delete() override {}

@@ -109,7 +109,7 @@ ItemTemplateManager::~ItemTemplateManager() = default;
 
 CString ItemTemplateManager::MakeCacheKey(const CString& name, ItemTemplate::TypeEnum type, const CString& articleStyle) {
     CString key;
-    key.Format("%s%d%s", name, static_cast<int>(type), articleStyle);
+    key.Format("%d:%s|%d|%s", name.GetLength(), name, static_cast<int>(type), articleStyle);
     return key;
 }
 

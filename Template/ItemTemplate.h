@@ -87,7 +87,8 @@ public:
     void SetCacheActive(bool active) override;
     bool IsCacheActive() const override;
 
-    // The cache key: name, decimal type and article style, joined without separators.
+    // The cache key: the name's length, the name, the decimal type and the article style,
+    // so that no two different templates share a key ("ab", 1, "c" and "a", 11, "bc").
     static CString MakeCacheKey(const CString& name, ItemTemplate::TypeEnum type, const CString& articleStyle);
 
 private:

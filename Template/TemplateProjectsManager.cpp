@@ -152,7 +152,7 @@ TemplateProjectsManager::TemplateProjectPtr TemplateProjectsManager::GetTemplate
     if (!key.IsEmpty()) {
         for (const TemplateProjectPtr& project : m_templates) {
             if (ComparableFolder(project->GetSettings().BaseFolder) != key) continue;
-            if (cached) m_cacheByFolder[key] = project;
+            if (cached) m_cacheByFolder[given] = project;
             return project;
         }
     }
@@ -190,9 +190,16 @@ bool TemplateProjectsManager::HasTemplate(const TemplateProjectPtr& project) con
 void TemplateProjectsManager::RemoveTemplate(const TemplateProjectPtr& project) {
     const auto found = std::find(m_templates.begin(), m_templates.end(), project);
     if (found != m_templates.end()) m_templates.erase(found);
+    // A cached entry would still hand the removed project out.
+    std::erase_if(m_cacheByFolder, [&project](const auto& entry) { return entry.second == project; });
+    std::erase_if(m_cacheByID, [&project](const auto& entry) { return entry.second == project; });
 }
 
-void TemplateProjectsManager::RemoveAllTemplates() { m_templates.clear(); }
+void TemplateProjectsManager::RemoveAllTemplates() {
+    m_templates.clear();
+    m_cacheByFolder.clear();
+    m_cacheByID.clear();
+}
 
 // ---- Page files ----
 

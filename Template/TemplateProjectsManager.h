@@ -32,7 +32,8 @@ class TemplateProject;
 //
 // Folders compare without a trailing separator and in any letter case. The caches (by
 // folder and by ID) are used only while switched on and allowed by the setting
-// "disableInternalCaching"; only ClearCache empties them. Single-threaded.
+// "disableInternalCaching"; ClearCache empties them, and removing a project takes it
+// out of them. Single-threaded.
 class KTWEB_API TemplateProjectsManager : public ManagerBase, public GenericCacheBase {
 public:
     using TemplateProjectPtr = boost::shared_ptr<TemplateProject>;
@@ -60,9 +61,10 @@ public:
     TemplateProjectPtr GetTemplateByID(long id) const;
     // A registered, loaded project has the ID of project.
     bool HasTemplate(const TemplateProjectPtr& project) const;
-    // Takes the project out of the list; unknown projects are ignored.
+    // Takes the project out of the list and the caches; unknown projects are ignored.
     void RemoveTemplate(const TemplateProjectPtr& project);
-    // Drops every registered template project (a web project does this when it closes).
+    // Drops every registered template project and empties the caches (a web project does
+    // this when it closes).
     void RemoveAllTemplates();
     const std::list<TemplateProjectPtr>& GetTemplates() const { return m_templates; }
 

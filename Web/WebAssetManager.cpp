@@ -144,6 +144,9 @@ CString LikeLiteral(const CString& text) {
     return escaped;
 }
 
+// A key for two texts that keeps "a"+"bc" apart from "ab"+"c".
+std::string PairKey(const CString& a, const CString& b) { return a.str() + '\x1f' + b.str(); }
+
 } // namespace
 
 struct WebAssetManager::Cache {
@@ -321,13 +324,13 @@ WebAssetManager::FileAssetPtr WebAssetManager::GetFileAssetByBackpackInfoKey(con
 
 WebAssetManager::ImageAssetPtr WebAssetManager::GetImageAssetByBackpackInfoKeyValue(const CString& key,
                                                                                     const CString& value) const {
-    return BackpackLookup<WebImageAsset>(IsCacheActive(), m_cache->byBackpackKeyValue, key.str() + value.str(), GetWeb(),
+    return BackpackLookup<WebImageAsset>(IsCacheActive(), m_cache->byBackpackKeyValue, PairKey(key, value), GetWeb(),
                                          BackpackKeyValueSql(key, value));
 }
 
 WebAssetManager::FileAssetPtr WebAssetManager::GetFileAssetByBackpackInfoKeyValue(const CString& key,
                                                                                   const CString& value) const {
-    return BackpackLookup<WebFileAsset>(IsCacheActive(), m_cache->byBackpackKeyValue, key.str() + value.str(), GetWeb(),
+    return BackpackLookup<WebFileAsset>(IsCacheActive(), m_cache->byBackpackKeyValue, PairKey(key, value), GetWeb(),
                                         BackpackKeyValueSql(key, value));
 }
 
@@ -500,6 +503,44 @@ CString WebAssetManager::GenerateAssetObjectID(const CString& name, long exclude
 
 // ---- Files on disk ----
 
+namespace {
+
+namespace fs = std::filesystem;
+
+// True when path is folder or lies below it, element by element.
+bool IsWithin(const fs::path& path, const fs::path& folder) {
+    auto element = path.begin();
+    for (auto part = folder.begin(); part != folder.end(); ++part, ++element) {
+        if (part->empty()) continue; // a trailing separator of folder
+        if (element == path.end() || *element != *part) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+Filename WebAssetManager::GetRealMediaPath(const Filename& path, bool followLast, const char* operation) const {
+    Filename given(path);
+    given.SetBackslash(false);
+    Filename media(GetWeb()->Settings.get_MediaFolder());
+    media.SetBackslash(false);
+    std::error_code error;
+    const fs::path realMedia = fs::weakly_canonical(fs::path(media.GetString()), error);
+    fs::path real;
+    if (!error) {
+        const fs::path entry(given.GetString());
+        real = followLast || !entry.has_parent_path() ? fs::weakly_canonical(entry, error)
+                                                      : fs::weakly_canonical(entry.parent_path(), error) / entry.filename();
+    }
+    if (error)
+        throw Kavo::IO::IOException(error, "Cannot %s '%s': its real path cannot be resolved", operation, given);
+    if (given.IsEmpty() || !IsWithin(real, realMedia))
+        throw Kavo::IO::IOException(std::make_error_code(std::errc::operation_not_permitted),
+                                    "Refused to %s '%s': its real path '%s' lies outside the project's media folder '%s'",
+                                    operation, given, real.string(), realMedia.string());
+    return Filename(CString(real.string()));
+}
+
 Filename WebAssetManager::GetImageAssetFilePath(const WebImageAsset* const asset) const {
     if (!asset) throw Kavo::ApplicationException("GetImageAssetFilePath: no image asset given.");
     return GetWeb()->Settings.get_MediaImagesFolder().Combine(SafeFileName(asset->get_Filename()));
@@ -572,7 +613,13 @@ void WebAssetManager::MoveFileAssetFromFolderToFolder(WebFileAsset* const asset,
             if (destination.FileExists() || destination.DirectoryExists())
                 throw Kavo::IO::IOException(std::make_error_code(std::errc::file_exists),
                                             "Cannot move the file '%s' to '%s'", source, destination);
-            if (!destinationFolder.DirectoryExists()) destinationFolder.CreateDirectory(true);
+            // Both ends as they really are: a link in a folder must not carry the move
+            // out of the project.
+            const Filename realSource = GetRealMediaPath(source, false, "move the file");
+            const Filename realFolder = GetRealMediaPath(destinationFolder, true, "move a file into the folder");
+            if (!realFolder.DirectoryExists()) realFolder.CreateDirectory(true);
+            source = realSource;
+            destination = realFolder.Combine(destination.GetNameAndExt());
             FileHelper::MoveFile(source, destination);
             moved = true;
         }
@@ -604,9 +651,13 @@ void WebAssetManager::ChangeFileAssetsRelativeFolder(const CString& oldFolder, c
         throw Kavo::ApplicationException("ChangeFileAssetsRelativeFolder: the files folder itself cannot be moved.");
     if (from == to) return;
 
-    const Filename fromPath = GetFileAssetFilePath(from);
-    const Filename toPath = GetFileAssetFilePath(to);
-    if (renameOnDisk) FileHelper::RenameFolder(fromPath, toPath);
+    Filename fromPath = GetFileAssetFilePath(from);
+    Filename toPath = GetFileAssetFilePath(to);
+    if (renameOnDisk) {
+        fromPath = GetRealMediaPath(fromPath, false, "rename the folder");
+        toPath = GetRealMediaPath(toPath, false, "rename a folder to");
+        FileHelper::RenameFolder(fromPath, toPath);
+    }
     try {
         auto& connection = Connection(GetWeb());
         auto transaction = connection.BeginTransaction();

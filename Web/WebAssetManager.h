@@ -39,6 +39,10 @@ class WebFolderAsset;
 // Errors: database failures pass through; file operations raise Kavo::IO::IOException
 // (a move whose file is missing changes no row).
 //
+// Files are deleted, moved and folders made or renamed only where the real path (the
+// folders' symbolic links resolved) lies in the project's media folder: a symbolic link
+// inside it cannot lead those operations out of the project.
+//
 // The optional cache (single lookups by id, object id, name, file name and backpack
 // pair) is used only while switched on and allowed by the application setting
 // "disableInternalCaching". Misses are not cached; nothing invalidates it but
@@ -158,6 +162,13 @@ public:
     // below newFolder, in one transaction; with renameOnDisk the folder is renamed
     // first. Folders compare as literal texts, whole segments, case-sensitively.
     void ChangeFileAssetsRelativeFolder(const CString& oldFolder, const CString& newFolder, bool renameOnDisk) const;
+
+    // The real path of an entry of the media folder that is to be deleted, moved, made
+    // or renamed: the symbolic links of its folders resolved and, with followLast, of the
+    // entry itself (unlink and rename act on a link itself, not on what it names).
+    // Raises Kavo::IO::IOException (operation not permitted), naming operation and both
+    // paths, when the real path lies outside the project's media folder.
+    Kavo::IO::Filename GetRealMediaPath(const Kavo::IO::Filename& path, bool followLast, const char* operation) const;
 
     // Cache.
     void ClearCache() override;

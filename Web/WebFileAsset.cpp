@@ -57,9 +57,13 @@ void WebFileAsset::Delete() {
     if (WebDependencyManager* dependencies = GetDependencyManager()) dependencies->CheckDependencies(this, true, true);
     // The path is taken while the row still names the asset's folder.
     const Kavo::IO::Filename file = GetAssetManager().GetFileAssetFilePath(this);
+    // A dynamically linked file belongs to the user's folder, not to the project. The
+    // real path is checked before the row goes: a refusal leaves the asset as it was.
+    const bool ownFile = !m_isDynamicallyLinked && file.FileExists();
+    const Kavo::IO::Filename realFile =
+        ownFile ? GetAssetManager().GetRealMediaPath(file, false, "delete the file") : Kavo::IO::Filename();
     WebAsset::Delete();
-    // A dynamically linked file belongs to the user's folder, not to the project.
-    if (!m_isDynamicallyLinked && file.FileExists()) file.DeleteFile();
+    if (!realFile.IsEmpty()) realFile.DeleteFile();
 }
 
 CString WebFileAsset::GetPrintableRelativeFolderPath() const {

@@ -11,7 +11,8 @@ namespace Common::Webbing {
 // when dynamically linked, stays in SourceFolderAbsolute outside the project
 // (WebAssetManager::GetFileAssetFilePath gives the full path).
 // Store announces itself to the dependency manager and writes the row in one
-// transaction; Delete removes the row and, unless dynamically linked, the file.
+// transaction; Delete removes the row and, unless dynamically linked, the file (it
+// refuses, changing nothing, when the file's real path lies outside the media folder).
 // Errors: as WebAsset; file failures pass through as Kavo::IO::IOException.
 // Single-threaded.
 class KTWEB_API WebFileAsset : public WebAsset {

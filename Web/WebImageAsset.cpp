@@ -38,8 +38,11 @@ void WebImageAsset::Delete() {
     if (IsEmpty()) return;
     if (WebDependencyManager* dependencies = GetDependencyManager()) dependencies->CheckDependencies(this, true, true);
     const Kavo::IO::Filename file = GetAssetManager().GetImageAssetFilePath(this);
+    // Checked before the row goes: a refusal leaves the asset as it was.
+    const Kavo::IO::Filename realFile =
+        file.FileExists() ? GetAssetManager().GetRealMediaPath(file, false, "delete the file") : Kavo::IO::Filename();
     WebAsset::Delete();
-    if (file.FileExists()) file.DeleteFile();
+    if (!realFile.IsEmpty()) realFile.DeleteFile();
 }
 
 void WebImageAsset::OnLoadValues(IXMLDOMNodePtr& node) {

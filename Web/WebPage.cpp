@@ -19,6 +19,8 @@
 #include "Web/WebProject.h"
 #include "Web/WebProjectFolder.h"
 
+#include <algorithm>
+#include <iterator>
 #include <set>
 
 namespace Common::Webbing {
@@ -95,7 +97,7 @@ void WebPage::Reset() {
                           &TargetTarget, &Template, &Image, &ImageOpen, &ImageActive, &ImageHover})
         text->Empty();
     AlwaysBuild = false;
-    m_childCount = -1;
+    std::fill(std::begin(m_childCounts), std::end(m_childCounts), -1L);
     m_rowVersion = NoRowVersion;
 }
 
@@ -202,8 +204,9 @@ void WebPage::Store() {
     // One write transaction from choosing the object id to writing the row: no other
     // writer can take the same id or change the row in between.
     StoreTransaction transaction(*this, connection, &ID);
-    // The walk up to the folder costs queries: once per store is enough.
-    const boost::shared_ptr<WebProjectFolder> projectFolder = GetProjectFolder();
+    // The walk up to the folder costs queries: once per store is enough. It also refuses
+    // a parent that would put the page below itself.
+    const boost::shared_ptr<WebProjectFolder> projectFolder = FindProjectFolder(true);
     PrepareObjectID(projectFolder->ObjectID);
     AnnounceStore(true, false);
 
@@ -306,9 +309,24 @@ void WebPage::StorePosition() {
 
 void WebPage::Delete() {
     if (IsEmpty()) return;
+    // All or nothing: a failure midway must not leave half a subtree behind.
+    auto transaction = Connection(GetWeb()).BeginTransaction();
+    std::set<long> met{ID};
+    DeleteTree(met);
+    transaction.Commit();
+}
+
+void WebPage::DeleteTree(std::set<long>& met) {
     std::list<boost::shared_ptr<WebPage>> children;
     GetChildPages(children, false, false);
-    for (auto& child : children) child->Delete();
+    for (auto& child : children) {
+        // Met again: its parents run in a circle through a page being deleted already.
+        if (!met.insert(child->ID).second) {
+            WebPageManager::WarnPageMetAgain(ID, child->ID);
+            continue;
+        }
+        child->DeleteTree(met);
+    }
     // Attributes and permissions of the page go with it once WebAttribute and
     // WebPermission are part of the library.
     std::list<boost::shared_ptr<WebPageItem>> items;
@@ -392,17 +410,26 @@ boost::shared_ptr<WebPage> WebPage::GetParentPage() const {
     return parent;
 }
 
-boost::shared_ptr<WebProjectFolder> WebPage::GetProjectFolder() const {
+boost::shared_ptr<WebProjectFolder> WebPage::GetProjectFolder() const { return FindProjectFolder(false); }
+
+boost::shared_ptr<WebProjectFolder> WebPage::FindProjectFolder(bool storing) const {
     WebPageManager& pages = Pages(GetWeb());
+    if (storing && !IsEmpty() && ParentPageID == ID)
+        throw ValidationException("The page %d cannot be its own parent.", ID);
     boost::shared_ptr<WebPage> p = pages.GetPageByID(ParentPageID);
     if (!p || p->IsEmpty()) return pages.GetProjectFolderByID(ParentPageID);
-    // A damaged chain of parents may loop; each row is visited once.
-    std::set<long> seen{ID};
-    while (p && !p->IsEmpty() && seen.insert(p->ID).second) {
+    // A damaged chain of parents may run in a circle: each row is visited once.
+    std::set<long> met;
+    while (p && !p->IsEmpty()) {
+        if (!IsEmpty() && p->ID == ID) {
+            if (storing)
+                throw ValidationException("The page %d cannot be placed below the page %d, which lies below it.", ID,
+                                          ParentPageID);
+            WebPageManager::RaiseParentCycle(ID, pages.FindParentCycle(ID));
+        }
+        if (!met.insert(p->ID).second) WebPageManager::RaiseParentCycle(p->ID, pages.FindParentCycle(p->ID));
         if (p->Type == PageTypeProjectFolder) return pages.GetProjectFolderByID(p->ID);
-        boost::shared_ptr<WebPage> grandParent = pages.GetPageByID(p->ParentPageID);
-        if (grandParent && grandParent->Type == PageTypeProjectFolder) return pages.GetProjectFolderByID(p->ParentPageID);
-        p = grandParent;
+        p = pages.GetPageByID(p->ParentPageID);
     }
     return boost::shared_ptr<WebProjectFolder>(new WebProjectFolder(GetWeb()));
 }
@@ -432,32 +459,47 @@ void WebPage::GetChildPages(std::list<boost::shared_ptr<WebPage>>& list, bool on
 
 int WebPage::GetChildCount(bool onlyActive, bool onlyVisible) const {
     if (IsEmpty()) return 0;
-    if (m_childCount == -1) {
+    long& counted = m_childCounts[(onlyActive ? 2 : 0) + (onlyVisible ? 1 : 0)];
+    if (counted == -1) {
         CString sql = "SELECT COUNT(*) FROM Page WHERE ";
         if (onlyActive) sql += "Active=TRUE AND ";
         if (onlyVisible) sql += "Visible=TRUE AND ";
         sql += Fmt("ParentPageID=%d", ID);
         DataRecordset count = Connection(GetWeb()).Execute(sql);
-        m_childCount = count.Eof() ? 0 : Convert::ToLong(count[0]);
+        counted = count.Eof() ? 0 : Convert::ToLong(count[0]);
     }
-    return static_cast<int>(m_childCount);
+    return static_cast<int>(counted);
 }
 
 bool WebPage::HasChildren(bool onlyActive, bool onlyVisible) const { return GetChildCount(onlyActive, onlyVisible) > 0; }
 
 int WebPage::GetChildCountDeep(bool onlyActive, bool onlyVisible) const {
     if (IsEmpty()) return 0;
+    std::set<long> met{ID};
+    return CountDescendants(onlyActive, onlyVisible, met);
+}
+
+int WebPage::CountDescendants(bool onlyActive, bool onlyVisible, std::set<long>& met) const {
     std::list<boost::shared_ptr<WebPage>> children;
     GetChildPages(children, false, false);
     int count = 0;
     for (const auto& child : children) {
+        if (!met.insert(child->ID).second) {
+            WebPageManager::WarnPageMetAgain(ID, child->ID);
+            continue;
+        }
         if ((!onlyActive || child->Active) && (!onlyVisible || child->Visible)) ++count;
-        count += child->GetChildCountDeep(onlyActive, onlyVisible);
+        count += child->CountDescendants(onlyActive, onlyVisible, met);
     }
     return count;
 }
 
 void WebPage::RecalculateFolders(bool deep) {
+    std::set<long> met{ID};
+    RecalculateFolders(deep, met);
+}
+
+void WebPage::RecalculateFolders(bool deep, std::set<long>& met) {
     boost::shared_ptr<WebPage> parent = GetParentPageOrProjectFolder();
     if (!parent->IsEmpty()) {
         const CString joined = JoinFolders(parent->RootFolder, parent->Folder);
@@ -469,7 +511,13 @@ void WebPage::RecalculateFolders(bool deep) {
     if (!deep) return;
     std::list<boost::shared_ptr<WebPage>> children;
     GetChildPages(children, false, false);
-    for (auto& child : children) child->RecalculateFolders(true);
+    for (auto& child : children) {
+        if (!met.insert(child->ID).second) {
+            WebPageManager::WarnPageMetAgain(ID, child->ID);
+            continue;
+        }
+        child->RecalculateFolders(true, met);
+    }
 }
 
 namespace {
@@ -531,19 +579,40 @@ CString WebPage::CalcExcerpt() const {
 }
 
 void WebPage::CopyAndStoreDeepFrom(WebPage* const source, const WebPage* const parent) {
-    DoCopyAndStoreDeepFrom(source, parent);
-    DoCopyAndStoreDeepFromPost();
-    Reload();
+    // All or nothing: a failure midway must not leave half a copy behind.
+    auto transaction = Connection(GetWeb()).BeginTransaction();
+    try {
+        std::set<long> copied;
+        DoCopyAndStoreDeepFrom(source, parent, copied);
+        std::set<long> met{ID};
+        DoCopyAndStoreDeepFromPost(met);
+        Reload();
+        transaction.Commit();
+    } catch (...) {
+        // The rows are undone: this page names none of them, and cached pages may be
+        // copies that are gone.
+        ID = 0;
+        if (GetWeb()) GetWeb()->ClearCache();
+        throw;
+    }
 }
 
 void WebPage::DoCopyAndStoreDeepFrom(WebPage* const source, const WebPage* const parent) {
+    std::set<long> copied;
+    DoCopyAndStoreDeepFrom(source, parent, copied);
+}
+
+void WebPage::DoCopyAndStoreDeepFrom(WebPage* const source, const WebPage* const parent, std::set<long>& copied) {
     if (!source) throw Kavo::ApplicationException("No page to copy.");
+    // Met again: the source's subtree leads back to itself, and would be copied forever.
+    if (!copied.insert(source->ID).second)
+        WebPageManager::RaiseParentCycle(source->ID, Pages(GetWeb()).FindParentCycle(source->ID));
     WebProject* const ownWeb = m_web;
     WebPage::operator=(*source);
     m_web = ownWeb;
     ID = 0;
     ParentPageID = 0;
-    m_childCount = -1;
+    std::fill(std::begin(m_childCounts), std::end(m_childCounts), -1L);
     ObjectID = Pages(GetWeb()).GeneratePageObjectID(Name, 0);
     DateCreated = COleDateTime::GetCurrentTime();
     Creator = CurrentUserName(GetWeb());
@@ -568,7 +637,7 @@ void WebPage::DoCopyAndStoreDeepFrom(WebPage* const source, const WebPage* const
     source->GetChildPages(children, false, false);
     for (const auto& child : children) {
         WebPage copy(GetWeb());
-        copy.DoCopyAndStoreDeepFrom(child.get(), this);
+        copy.DoCopyAndStoreDeepFrom(child.get(), this, copied);
     }
 
     ParentPageID = parent ? parent->ID : 0;
@@ -578,13 +647,24 @@ void WebPage::DoCopyAndStoreDeepFrom(WebPage* const source, const WebPage* const
 }
 
 void WebPage::DoCopyAndStoreDeepFromPost() {
+    std::set<long> met{ID};
+    DoCopyAndStoreDeepFromPost(met);
+}
+
+void WebPage::DoCopyAndStoreDeepFromPost(std::set<long>& met) {
     Store();
     RecalculateFolders(false);
     Pages(GetWeb()).PropagatePageFolders(ParentPageID);
     Reload();
     std::list<boost::shared_ptr<WebPage>> children;
     GetChildPages(children, false, false);
-    for (auto& child : children) child->DoCopyAndStoreDeepFromPost();
+    for (auto& child : children) {
+        if (!met.insert(child->ID).second) {
+            WebPageManager::WarnPageMetAgain(ID, child->ID);
+            continue;
+        }
+        child->DoCopyAndStoreDeepFromPost(met);
+    }
 }
 
 } // namespace Common::Webbing

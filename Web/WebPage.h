@@ -8,6 +8,7 @@
 #include <boost/shared_ptr.hpp>
 
 #include <list>
+#include <set>
 
 namespace Common::Webbing {
 
@@ -49,10 +50,15 @@ public:
     // Persistence. Store does not validate: the caller validates first. It runs in one
     // write transaction, from choosing the object id to writing the row; a page whose row
     // another writer changed or deleted since this object read it is refused with
-    // Kavo::Data::ConcurrencyException (see WebEntityBase).
+    // Kavo::Data::ConcurrencyException (see WebEntityBase). It refuses (ValidationException)
+    // a parent that is the page itself or lies below it, and raises Kavo::ApplicationException
+    // when the parents above the new parent run in a circle.
     void Store() override;
-    // Deletes the whole subtree first, then the page's own dependants and row; the
-    // object keeps its fields and ID. Nothing happens for an empty page.
+    // Deletes the whole subtree first, then the page's own dependants and row, in one
+    // transaction: a failure midway leaves every row as it was. The object keeps its
+    // fields and ID. Nothing happens for an empty page. In a damaged tree whose parents
+    // run in a circle through the page, each page of the circle is deleted once (and the
+    // damage is logged).
     void Delete() override;
     bool IsEmpty() const override { return ID < 1; }
     CString Dump(unsigned int indentLevel) const override;
@@ -78,18 +84,21 @@ public:
     // The parent page; when the parent is a project folder, a fresh empty page whose
     // Type is 1 stands for it.
     boost::shared_ptr<WebPage> GetParentPage() const;
-    // The project folder at the top of the chain of parents; empty when none.
+    // The project folder at the top of the chain of parents; empty when none. Raises
+    // Kavo::ApplicationException naming the pages when the parents run in a circle.
     boost::shared_ptr<WebProjectFolder> GetProjectFolder() const;
     boost::shared_ptr<WebPage> GetParentPageOrProjectFolder() const;
     bool IsParentPageAProjectFolder() const;
     // Clears the list, then the children in Position order.
     void GetChildPages(std::list<boost::shared_ptr<WebPage>>& list, bool onlyActive, bool onlyVisible) const;
-    // Counted once per object (whatever the flags of later calls) until Reset.
+    // Counted once per object and combination of flags, until Reset.
     int GetChildCount(bool onlyActive, bool onlyVisible) const;
     bool HasChildren(bool onlyActive, bool onlyVisible) const;
     // Every descendant that passes the Active and Visible flags (dates play no part).
+    // A page met again (parents in a circle) is counted once and logged.
     int GetChildCountDeep(bool onlyActive, bool onlyVisible) const;
-    // Hands the parent's folders down again; stores the page when they changed.
+    // Hands the parent's folders down again; stores the page when they changed. A page
+    // met again below (parents in a circle) is skipped and logged.
     void RecalculateFolders(bool deep);
 
     // Related rows.
@@ -105,7 +114,10 @@ public:
     CString CalcExcerpt() const;
 
     // Called on a new empty page: makes it a stored copy of source with all its
-    // descendants and their dependants, placed below parent.
+    // descendants and their dependants, placed below parent, in one transaction. On a
+    // failure nothing of the copy is left and the page is empty again (ID 0). A source
+    // whose subtree leads back to itself (parents in a circle) raises
+    // Kavo::ApplicationException naming the pages.
     void CopyAndStoreDeepFrom(WebPage* const source, const WebPage* const parent);
 
     // Folder joining: parent RootFolder + "/" + parent Folder, a leading "//" reduced
@@ -160,8 +172,19 @@ protected:
     const char* RowKind() const;
     void AnnouncePosition(bool before);
 
-    // Children last counted; -1 = not yet counted.
-    mutable long m_childCount;
+    // Children counted per combination of flags (onlyActive * 2 + onlyVisible); -1 = not
+    // yet counted.
+    mutable long m_childCounts[4];
+
+private:
+    // The walks, each with the pages met so far, so that a circle of parents ends them.
+    // storing: a parent at or below this page is refused (ValidationException).
+    boost::shared_ptr<WebProjectFolder> FindProjectFolder(bool storing) const;
+    void DeleteTree(std::set<long>& met);
+    int CountDescendants(bool onlyActive, bool onlyVisible, std::set<long>& met) const;
+    void RecalculateFolders(bool deep, std::set<long>& met);
+    void DoCopyAndStoreDeepFrom(WebPage* const source, const WebPage* const parent, std::set<long>& copied);
+    void DoCopyAndStoreDeepFromPost(std::set<long>& met);
 };
 
 } // namespace Common::Webbing

@@ -6,6 +6,7 @@
 #include "Kavo/Data/DataConnection.h"
 #include "Kavo/Data/DataRecordset.h"
 #include "Kavo/Data/SqlQuote.h"
+#include "Kavo/Gui/Abstractor.h"
 #include "Kavo/IO/Filename.h"
 #include "Kavo/Security/Cryptography/Simple.h"
 #include "Resources/ResourceIds.h"
@@ -17,7 +18,10 @@
 #include "Web/WebProjectFolder.h"
 #include "Web/WebSettingsTemplateLink.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <map>
+#include <set>
 #include <string>
 #include <unordered_map>
 
@@ -108,6 +112,21 @@ CString SplitFirstSegment(CString& path) {
     path.TrimLeft('/');
     return segment;
 }
+
+// LIKE pattern text for a literal (used with ESCAPE '!'): wildcards in a URL stand
+// for themselves.
+CString LikeLiteral(const CString& text) {
+    CString escaped;
+    for (int i = 0; i < text.GetLength(); ++i) {
+        const char c = text[i];
+        if (c == '%' || c == '_' || c == '!') escaped += '!';
+        escaped += c;
+    }
+    return escaped;
+}
+
+// A key for two texts that keeps "a"+"bc" apart from "ab"+"c".
+std::string PairKey(const CString& a, const CString& b) { return a.str() + '\x1f' + b.str(); }
 
 // The path operations need a page to work on; a missing one is a caller's fault.
 const WebPage& Required(const WebPage* page, const char* operation) {
@@ -236,7 +255,7 @@ WebPageManager::PagePtr WebPageManager::GetPageByObjectID(const CString& objectI
 
 WebPageManager::PagePtr WebPageManager::GetPageByBackpackInfoKeyValue(const CString& key, const CString& value) const {
     const bool cached = IsCacheActive();
-    const std::string cacheKey = key.str() + value.str();
+    const std::string cacheKey = PairKey(key, value);
     if (cached) {
         const auto found = m_cache->pagesByBackpack.find(cacheKey);
         if (found != m_cache->pagesByBackpack.end()) return found->second;
@@ -282,9 +301,9 @@ WebPageManager::PagePtr WebPageManager::GetPageByUrl(const CString& url) const {
 
     const boost::shared_ptr<Common::Template::TemplateProject> primary = GetWeb()->GetPrimaryTemplate();
     DataRecordset rows = Connection(GetWeb()).Execute(
-        Sql::Format("SELECT * FROM [Page] WHERE ([FileName] LIKE '%%%s%%' OR [FileName]='' OR [FileName] IS NULL) "
-                    "AND      ([FileType] LIKE '%%%s%%' OR [FileType]='' OR [FileType] IS NULL)",
-                    name, ext));
+        Sql::Format("SELECT * FROM [Page] WHERE ([FileName] LIKE '%%%s%%' ESCAPE '!' OR [FileName]='' OR [FileName] "
+                    "IS NULL) AND      ([FileType] LIKE '%%%s%%' ESCAPE '!' OR [FileType]='' OR [FileType] IS NULL)",
+                    LikeLiteral(name), LikeLiteral(ext)));
     for (; !rows.Eof(); rows.MoveNext()) {
         PagePtr page(new WebPage(GetWeb()));
         page->Load(rows);
@@ -375,21 +394,31 @@ void WebPageManager::GetPagesForLevel(PageList& list, WebProjectFolder* const fo
 void WebPageManager::GetPathToRootPages(PageVector& list, WebProjectFolder* const, int pageID) const {
     list.clear();
     list.push_back(GetPageByID(pageID));
+    std::set<long> seen{list.back()->ID};
     while (!list.back()->IsEmpty()) {
         if (list.back()->IsParentPageAProjectFolder()) break;
         list.push_back(list.back()->GetParentPage());
+        if (!list.back()->IsEmpty() && !seen.insert(list.back()->ID).second) {
+            list.clear();
+            RaiseParentCycle(pageID, FindParentCycle(pageID));
+        }
     }
 }
 
 void WebPageManager::GetPathToRootPagesIgnoreProjectFolders(PageVector& list, int pageID) const {
     list.clear();
     list.push_back(GetPageByID(pageID));
+    std::set<long> seen{list.back()->ID};
     while (!list.back()->IsEmpty()) {
         const PagePtr last = list.back();
         if (last->IsParentPageAProjectFolder())
             list.push_back(last->GetProjectFolder());
         else
             list.push_back(last->GetParentPage());
+        if (!list.back()->IsEmpty() && !seen.insert(list.back()->ID).second) {
+            list.clear();
+            RaiseParentCycle(pageID, FindParentCycle(pageID));
+        }
     }
 }
 
@@ -617,6 +646,7 @@ void WebPageManager::GetAllChildPageIDs(std::list<long>& list, long pageID, bool
         // Reversed, so the back is the next child in row order.
         return std::vector<Entry>(entries.rbegin(), entries.rend());
     };
+    std::set<long> seen{pageID};
     stack.push_back(children(pageID));
     while (!stack.empty()) {
         if (stack.back().empty()) {
@@ -625,6 +655,10 @@ void WebPageManager::GetAllChildPageIDs(std::list<long>& list, long pageID, bool
         }
         const Entry entry = stack.back().back();
         stack.back().pop_back();
+        if (!seen.insert(entry.id).second) {
+            WarnPageMetAgain(pageID, entry.id);
+            continue;
+        }
         if (entry.passes) list.push_back(entry.id);
         stack.push_back(children(entry.id));
     }
@@ -817,6 +851,7 @@ void WebPageManager::PropagatePageFolders(int parentID) {
     // Breadth of one level at a time with an explicit queue: deep trees must not
     // exhaust the call stack.
     std::vector<long> pending{parentID};
+    std::set<long> seen{parentID};
     while (!pending.empty()) {
         const long parent = pending.back();
         pending.pop_back();
@@ -851,8 +886,91 @@ void WebPageManager::PropagatePageFolders(int parentID) {
             children.push_back(Convert::ToLong(rows["ID"]));
         }
         rows.Close();
-        pending.insert(pending.end(), children.rbegin(), children.rend());
+        for (auto child = children.rbegin(); child != children.rend(); ++child) {
+            if (seen.insert(*child).second)
+                pending.push_back(*child);
+            else
+                WarnPageMetAgain(parentID, *child);
+        }
     }
+}
+
+// ---- Tree damage ----
+
+std::vector<long> WebPageManager::FindParentCycle(long pageID) const {
+    // Read from the table itself: a cached page may be older than the damage.
+    DataConnection& connection = Connection(GetWeb());
+    std::vector<long> chain;
+    std::unordered_map<long, std::size_t> positions;
+    for (long id = pageID; id > 0;) {
+        const auto [position, added] = positions.emplace(id, chain.size());
+        if (!added) {
+            std::vector<long> cycle(chain.begin() + static_cast<std::ptrdiff_t>(position->second), chain.end());
+            cycle.push_back(id);
+            return cycle;
+        }
+        chain.push_back(id);
+        DataRecordset row = connection.Execute(Sql::Format("SELECT [ParentPageID] FROM [Page] WHERE [ID]=%d", id));
+        if (row.Eof()) break;
+        id = row.GetLong("ParentPageID");
+    }
+    return {};
+}
+
+std::vector<CString> WebPageManager::FindTreeDamage() const {
+    std::map<long, long> parents; // page id -> parent page id (0: none)
+    for (DataRecordset rows = Connection(GetWeb()).Execute("SELECT [ID], [ParentPageID] FROM [Page] ORDER BY [ID]");
+         !rows.Eof(); rows.MoveNext())
+        parents[rows.GetLong("ID")] = rows.GetLong("ParentPageID");
+
+    std::vector<CString> problems;
+    for (const auto& [id, parent] : parents)
+        if (parent > 0 && !parents.count(parent))
+            problems.push_back(Kavo::Exception::Format("Page %d: its parent page %d does not exist.", id, parent));
+
+    // Each chain of parents is followed until it ends, meets a page checked before, or
+    // meets itself: the last is a circle, reported once from its smallest page id.
+    enum State { Unseen, OnChain, Done };
+    std::unordered_map<long, State> states;
+    for (const auto& [start, ignored] : parents) {
+        std::vector<long> chain;
+        long id = start;
+        while (id > 0 && parents.count(id) && states[id] == Unseen) {
+            states[id] = OnChain;
+            chain.push_back(id);
+            id = parents[id];
+        }
+        if (id > 0 && states.count(id) && states[id] == OnChain) {
+            std::vector<long> cycle(std::find(chain.begin(), chain.end(), id), chain.end());
+            std::rotate(cycle.begin(), std::min_element(cycle.begin(), cycle.end()), cycle.end());
+            cycle.push_back(cycle.front());
+            problems.push_back(Kavo::Exception::Format("Pages %s: their parents run in a circle.",
+                                                       DescribeParentCycle(cycle)));
+        }
+        for (const long member : chain) states[member] = Done;
+    }
+    return problems;
+}
+
+CString WebPageManager::DescribeParentCycle(const std::vector<long>& cycle) {
+    CString text;
+    for (const long id : cycle) {
+        if (!text.IsEmpty()) text += " -> ";
+        text.AppendFormat("%d", id);
+    }
+    return text;
+}
+
+void WebPageManager::RaiseParentCycle(long pageID, const std::vector<long>& cycle) {
+    if (cycle.empty()) throw Kavo::ApplicationException("The page tree is damaged: the parents of page %d run in a circle.", pageID);
+    throw Kavo::ApplicationException("The page tree is damaged: the parents of page %d run in a circle (%s).", pageID,
+                                     DescribeParentCycle(cycle));
+}
+
+void WebPageManager::WarnPageMetAgain(long pageID, long seenID) {
+    Gui::Abstractor::Log(Kavo::Exception::Format(
+        "The page tree is damaged: below page %d the page %d was met again, so parents run in a circle; it is skipped.",
+        pageID, seenID));
 }
 
 } // namespace Common::Webbing

@@ -35,6 +35,13 @@ struct KTWEB_API MiniContainer2 {
 // Lookups that find nothing give empty objects (IsEmpty()), except GetPageByUrl and
 // GetFirstProjectFolder, which give null. Text values in statements are quoted.
 //
+// Damaged files may hold pages whose parents run in a circle. Every walk of the tree
+// stops on a page it has met before: walks up the tree (paths to the root, the project
+// folder of a page) raise Kavo::ApplicationException naming the pages of the circle;
+// walks down (descendant ids) skip the page met again and write a warning to the
+// host's log (Gui::Abstractor::Log). Folder propagation stops the same way, but raises
+// for a page in a circle, whose project folder it needs. FindTreeDamage lists the damage.
+//
 // The optional cache (pages and project folders by id and object id, pages by
 // backpack pair, output paths) is used only while switched on and allowed by the
 // application setting "disableInternalCaching". It is never invalidated by itself:
@@ -126,6 +133,24 @@ public:
     CString GetBadUrlAddress(const WebPage* const page, Common::Template::TemplateProject* const templateProject) const;
     // Rewrites the root folders of the whole subtree below parentID.
     void PropagatePageFolders(int parentID);
+
+    // Tree damage.
+    // The pages of the circle that the chain of parents above pageID runs into, in the
+    // order met (each page followed by its parent, the first page again at the end):
+    // {5, 7, 5} when 5 and 7 are each other's parents. Empty when the chain ends.
+    std::vector<long> FindParentCycle(long pageID) const;
+    // One line per problem of the page tree, in page id order: each circle of parents
+    // (once, naming its pages) and each page whose parent page does not exist. Empty for
+    // a sound tree.
+    std::vector<CString> FindTreeDamage() const;
+    // "5 -> 7 -> 5": the pages of a circle as FindParentCycle gives them.
+    static CString DescribeParentCycle(const std::vector<long>& cycle);
+    // Raises Kavo::ApplicationException: "The page tree is damaged: the parents of page
+    // %d run in a circle (...)".
+    [[noreturn]] static void RaiseParentCycle(long pageID, const std::vector<long>& cycle);
+    // Writes a warning to the host's log that a walk down from pageID met page seenID
+    // again, so the parents of the pages met run in a circle.
+    static void WarnPageMetAgain(long pageID, long seenID);
 
     // Cache.
     void ClearCache() override;

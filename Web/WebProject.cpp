@@ -113,6 +113,9 @@ void WebProject::DoLogin() {}
 
 void WebProject::Load(const char* folder) {
     Close();
+    // Objects of a project closed without Close (or by a refused one) must not be handed
+    // out as rows of this one.
+    ClearCache();
     const CString given(folder ? folder : "");
     Kavo::IO::Filename path(given);
     if (path.FileExists()) path = path.GetDriveAndDir();
@@ -148,6 +151,7 @@ void WebProject::AbandonLoad() noexcept {
     try {
         if (!closed || Settings.get_IsLoaded()) Settings.Reset();
         if (!closed && TemplateProjectsManager) TemplateProjectsManager->RemoveAllTemplates();
+        ClearCache();
     } catch (...) {
     }
     m_isClosing = false;
@@ -165,12 +169,15 @@ void WebProject::Close() {
         Settings.Reset();
         if (TemplateProjectsManager) TemplateProjectsManager->RemoveAllTemplates();
     } catch (...) {
+        ClearCache();
         m_isClosing = false;
         m_isLoaded = false;
         m_isClosed = true;
         throw;
     }
-    m_private->primaryTemplate.reset(); // belonged to the project just closed
+    // The cached objects belong to the project just closed: stored through a later
+    // project they would write their rows into its database.
+    ClearCache();
     m_isClosing = false;
     m_isLoaded = false;
     m_isClosed = true;

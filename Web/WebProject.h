@@ -69,8 +69,8 @@ public:
     // Saves the settings.
     virtual void Store();
     // Asks the sinks, forgets the settings (dropping the database connection and
-    // deleting the Temp folder), empties the template project registry and tells the
-    // sinks. Does nothing when no project is open. Raises Kavo::ApplicationException 6309
+    // deleting the Temp folder), empties the template project registry and the managers'
+    // caches and tells the sinks. Does nothing when no project is open. Raises Kavo::ApplicationException 6309
     // when a sink refuses; the project then counts as closed but keeps its settings.
     virtual void Close();
     // The host's login; nothing here.
@@ -108,6 +108,7 @@ public:
 
     // Caches of the page, page item, attribute and asset managers. Active only while
     // switched on and "disableInternalCaching" was not "true" when the project was made.
+    // Close and Load empty them; the switch stays as it was.
     void ClearCache() override;
     void SetCacheActive(bool active) override;
     bool IsCacheActive() const override;

@@ -10,6 +10,7 @@
 #include "Web/WebSettings.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace Common::Webbing {
 namespace {
@@ -193,9 +194,23 @@ int WebSettingsTemplateLink::CompareColumn(EntityDisplayBase* const other, int c
     return mine.CompareNoCase(theirs);
 }
 
+CString WebSettingsTemplateLink::MakeOutputFolderName(const CString& title) {
+    CString name;
+    for (int i = 0; i < title.GetLength(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(title[i]);
+        const bool refused = c < 0x20 || c == 0x7F || std::strchr("/\\:*?\"<>|", c) != nullptr;
+        name += refused ? '_' : static_cast<char>(c);
+    }
+    name.Trim(" .");
+    return name.IsEmpty() ? CString("template") : name;
+}
+
 Filename WebSettingsTemplateLink::CompleteOutputPath(const Filename& relative) const {
     const Filename outputBase = m_settings ? m_settings->get_OutputBaseFolder() : Filename();
-    Filename path = WithoutBackslash(outputBase.Combine(relative));
+    // Unwound below a root, ".." cannot climb out of the output folder.
+    Filename confined = Filename("/" + relative.GetPath()).GetUnwindPath();
+    confined.SetBackslashFront(false);
+    Filename path = WithoutBackslash(outputBase.Combine(confined));
     if (m_ownerWeb) path = m_ownerWeb->CompletePathes(path.GetString());
     return WithoutBackslash(path);
 }

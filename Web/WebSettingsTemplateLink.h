@@ -82,7 +82,9 @@ public:
     long get_TemplateID() const;
 
     // The folders as stored: the template folder relative to the web's project folder or
-    // absolute, the output folder relative to the web's output folder.
+    // absolute, the output folder relative to the web's output folder (the derived
+    // output folders stay below the web's output folder whatever it says: ".." segments
+    // are dropped).
     const CString& get_RawTemplateFolder() const { return m_rawTemplateFolder; }
     void put_RawTemplateFolder(const CString& value) { m_rawTemplateFolder = value; }
     const CString& get_RawOutputBaseFolder() const { return m_rawOutputBaseFolder; }
@@ -100,6 +102,12 @@ public:
 
     // Creates the output folder, its media folder and its template media folder.
     void SetupFolders() const;
+
+    // A template project's title made into one safe folder name for its output folder:
+    // separators, control characters and characters Windows refuses in names become "_",
+    // dots and blanks at the ends are dropped (so no "." or ".."), other letters
+    // (accented ones too) stay. "template" when nothing is left.
+    static CString MakeOutputFolderName(const CString& title);
 
     WebSettings* GetSettings() const { return m_settings; }
     WebProject* GetOwnerWeb() const { return m_ownerWeb; }

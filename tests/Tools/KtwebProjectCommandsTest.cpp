@@ -43,3 +43,14 @@ TEST_F(KtwebProjectCommands, ReportsBadInput) {
     EXPECT_EQ(missingParent.code, 1);
     EXPECT_NE(missingParent.out.find("no page or project folder"), std::string::npos) << missingParent.out;
 }
+
+TEST_F(KtwebProjectCommands, TemplateTitleBecomesOneSafeOutputFolder) {
+    const std::string design = root("Designs/Bl:ue *");
+    ASSERT_EQ(Ktweb("new-template '" + design + "'").code, 0);
+    const Result linked = Ktweb("link-template " + site + " '" + design + "'");
+    ASSERT_EQ(linked.code, 0) << linked.out;
+    const std::size_t line = linked.out.find("output folder");
+    ASSERT_NE(line, std::string::npos) << linked.out;
+    const std::string output = linked.out.substr(line, linked.out.find('\n', line) - line);
+    EXPECT_EQ(output.substr(output.size() - 8), "/Bl_ue _") << output;
+}

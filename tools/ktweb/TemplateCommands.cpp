@@ -119,7 +119,9 @@ int RunLinkTemplate(int argc, char** argv) {
         link->put_SymbolicName(project->GetSettings().get_Title());
         // Stored relative to the web project, so the two folders can move together.
         link->put_RawTemplateFolder(templateFolder.GetRelativePath(settings.get_BaseFolder()).GetPath());
-        if (!primary) link->put_RawOutputBaseFolder(project->GetSettings().get_Title());
+        if (!primary)
+            link->put_RawOutputBaseFolder(
+                Common::Webbing::WebSettingsTemplateLink::MakeOutputFolderName(project->GetSettings().get_Title()));
         settings.get_TemplateLinks().push_back(link);
         if (primary) link->put_Primary(true);
         link->SetupFolders();

@@ -3,6 +3,8 @@
 #include "Framework/Export.h"
 #include "Framework/Variant.h"
 
+#include <atomic>
+
 namespace Kavo::System::Diagnostics {
 
 // Process-wide named values for diagnostics, such as counts of live objects.
@@ -18,6 +20,12 @@ public:
     // returns the new count, stored as an integer variant. Raises
     // Kavo::InvalidCastException when the slot holds a text that is no number.
     static long long AddToSlotValue(const char* name, long long delta);
+    // Makes the slot read the live value of counter, which its owner updates without a
+    // lock (a count of objects kept on every construction must not take one). Reading
+    // the slot gives the counter's value; writes to a bound slot are ignored
+    // (AddToSlotValue returns the counter's value). counter must live until the end of
+    // the process; a null counter ends the binding.
+    static void BindSlotToCounter(const char* name, const std::atomic<long>* counter);
 };
 
 } // namespace Kavo::System::Diagnostics

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -75,7 +77,33 @@ TEST(EntityBase, InstancesAreCounted) {
         auto a = std::make_unique<ProbeEntity>();
         ProbeEntity b(*a);
         EXPECT_EQ(LiveEntities(), before + 2);
+        EXPECT_EQ(Common::EntityBase::GetInstanceCount(), LiveEntities());
     }
+    EXPECT_EQ(LiveEntities(), before);
+}
+
+// Counting must neither throw (a destructor that throws ends the process) nor depend on
+// what else sits in the diagnostic slots, and must hold up across threads.
+TEST(EntityBase, CountingNeverThrowsAndHoldsAcrossThreads) {
+    using Kavo::System::Diagnostics::Debug;
+    const long before = LiveEntities();
+    Debug::SetSlotValue(Common::EntityBase::InstanceCountSlot, _variant_t("not a number"));
+    EXPECT_NO_THROW({
+        ProbeEntity entity;
+        ProbeEntity copy(entity);
+        EXPECT_EQ(LiveEntities(), before + 2);
+    });
+    EXPECT_EQ(LiveEntities(), before);
+
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([] {
+            for (int i = 0; i < 2000; ++i) {
+                ProbeEntity entity;
+                ProbeEntity copy(entity);
+            }
+        });
+    for (auto& thread : threads) thread.join();
     EXPECT_EQ(LiveEntities(), before);
 }
 

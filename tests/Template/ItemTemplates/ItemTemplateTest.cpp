@@ -209,7 +209,19 @@ TEST_F(ItemTemplateTest, CacheHandsOutTheSameObjectsUntilCleared) {
     EXPECT_EQ(Manager().GetItemTemplate("card", ItemTemplate::TypeArticle, "News")->TextCode, "changed");
     EXPECT_FALSE(Manager().GetItemTemplate("later", ItemTemplate::TypeArticle, "News")->IsEmpty());
 
-    EXPECT_EQ(ItemTemplateManager::MakeCacheKey("card", ItemTemplate::TypeArticle, "News"), "card1News");
+    // Templates whose texts would run together alike keep keys, and cache entries, of their own.
+    EXPECT_NE(ItemTemplateManager::MakeCacheKey("a", ItemTemplate::TypeArticle, "1x"),
+              ItemTemplateManager::MakeCacheKey("a1", ItemTemplate::TypeArticle, "x"));
+    EXPECT_NE(ItemTemplateManager::MakeCacheKey("a|1", ItemTemplate::TypeArticle, "x"),
+              ItemTemplateManager::MakeCacheKey("a", ItemTemplate::TypeArticle, "1|x"));
+}
+
+TEST_F(ItemTemplateTest, CacheKeepsTemplatesWithRunTogetherKeysApart) {
+    Make("a", ItemTemplate::TypeArticle, "1x", "first");
+    Make("a1", ItemTemplate::TypeArticle, "x", "second");
+    Manager().SetCacheActive(true);
+    EXPECT_EQ(Manager().GetItemTemplate("a", ItemTemplate::TypeArticle, "1x")->TextCode, "first");
+    EXPECT_EQ(Manager().GetItemTemplate("a1", ItemTemplate::TypeArticle, "x")->TextCode, "second");
 }
 
 } // namespace

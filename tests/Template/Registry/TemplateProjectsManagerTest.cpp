@@ -144,7 +144,7 @@ TEST_F(RegistryTest, LookupsByIDAndRemoval) {
     EXPECT_FALSE(registry.HasTemplate(blue));
 }
 
-TEST_F(RegistryTest, CachesForwardToProjectsAndHoldUntilCleared) {
+TEST_F(RegistryTest, CachesForwardToProjectsAndDropRemovedProjects) {
     const auto blue = registry.GetTemplateByFolder(designs.folder.c_str(), true);
     registry.SetCacheActive(true);
     EXPECT_TRUE(blue->IsCacheActive());
@@ -153,11 +153,15 @@ TEST_F(RegistryTest, CachesForwardToProjectsAndHoldUntilCleared) {
     EXPECT_TRUE(red->IsCacheActive()); // opened while the cache is on
     const long redID = red->get_ID();
     EXPECT_EQ(registry.GetTemplateByID(redID), red);
-
-    registry.RemoveAllTemplates();
-    EXPECT_EQ(registry.GetTemplateByID(redID), red);
     EXPECT_EQ(registry.GetTemplateByFolder(redFolder.c_str(), false), red);
-    registry.ClearCache();
+
+    registry.RemoveTemplate(red);
+    EXPECT_FALSE(registry.GetTemplateByID(redID));
+    EXPECT_THROW(registry.GetTemplateByFolder(redFolder.c_str(), false), TemplateProjectException);
+    EXPECT_EQ(registry.GetTemplateByFolder(redFolder.c_str(), true)->get_ID(), redID); // opened anew
+
+    // Removed projects leave the caches with the list.
+    registry.RemoveAllTemplates();
     EXPECT_FALSE(registry.GetTemplateByID(redID));
     EXPECT_THROW(registry.GetTemplateByFolder(redFolder.c_str(), false), TemplateProjectException);
 

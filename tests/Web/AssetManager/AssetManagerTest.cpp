@@ -416,6 +416,77 @@ TEST_F(AssetManager, ChangeRelativeFolderRefusedOnDiskChangesNoRow) {
     EXPECT_TRUE(fs::exists(FilesFolder() + "/old/1.pdf"));
 }
 
+// A symbolic link inside the media folder naming a folder outside the project must not
+// carry a delete, a move, a new folder or a rename there.
+TEST_F(AssetManager, SymbolicLinksCannotLeadFileOperationsOutOfTheProject) {
+    const std::string outside = temp("outside");
+    WriteFile(outside + "/victim.pdf", "keep me");
+    fs::create_directories(outside + "/old");
+    fs::create_directory_symlink(outside, FilesFolder() + "/escape");
+
+    auto victim = Make<WebFileAsset>("victim");
+    victim->put_Filename("victim.pdf");
+    victim->put_SourceFolderRelative("escape");
+    victim->Store();
+    auto mine = StoredFile("mine.pdf", "", "mine");
+    const std::vector<std::pair<const char*, std::function<void()>>> refused = {
+        {"delete", [&] { victim->Delete(); }},
+        {"move out of the link", [&] { Assets().MoveFileAssetFromFolderToFolder(victim.get(), "inside"); }},
+        {"move into the link", [&] { Assets().MoveFileAssetFromFolderToFolder(mine.get(), "escape/sub"); }},
+        {"rename below the link", [&] { Assets().ChangeFileAssetsRelativeFolder("escape/old", "moved", true); }},
+        {"rename into the link", [&] { Assets().ChangeFileAssetsRelativeFolder("gone", "escape/new", true); }},
+    };
+    fs::create_directories(FilesFolder() + "/gone");
+    for (const auto& [name, operation] : refused) {
+        try {
+            operation();
+            ADD_FAILURE() << name << ": not refused";
+        } catch (const Kavo::IO::IOException& e) {
+            EXPECT_NE(CString(e.what()).Find("outside the project's media folder"), -1) << name << ": " << e.what();
+        }
+    }
+    EXPECT_EQ("keep me", TempFolder::Read(outside + "/victim.pdf"));
+    EXPECT_EQ(std::vector<std::string>({"old", "victim.pdf"}), [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(outside)) names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }());
+    EXPECT_EQ("escape", ReadColumn(victim->get_ID(), "SourceFolderRelative"));
+    EXPECT_EQ("mine", TempFolder::Read(FilesFolder() + "/mine.pdf"));
+    EXPECT_EQ("", ReadColumn(mine->get_ID(), "SourceFolderRelative"));
+    EXPECT_TRUE(fs::exists(FilesFolder() + "/gone"));
+
+    // An images folder that is itself a link out of the project: the file stays.
+    fs::create_directories(outside + "/images");
+    WriteFile(outside + "/images/pic.png", "picture");
+    fs::remove_all(ImagesFolder());
+    fs::create_directory_symlink(outside + "/images", ImagesFolder());
+    auto picture = Make<WebImageAsset>("pic");
+    picture->put_Filename("pic.png");
+    picture->Store();
+    EXPECT_THROW(picture->Delete(), Kavo::IO::IOException);
+    EXPECT_EQ("picture", TempFolder::Read(outside + "/images/pic.png"));
+
+    // Links that stay inside the media folder work as before; a link itself is deleted,
+    // never the file it names.
+    WriteFile(FilesFolder() + "/real/inside.pdf", "inside");
+    fs::create_directory_symlink(FilesFolder() + "/real", FilesFolder() + "/alias");
+    auto inside = Make<WebFileAsset>("inside");
+    inside->put_Filename("inside.pdf");
+    inside->put_SourceFolderRelative("alias");
+    inside->Store();
+    Assets().MoveFileAssetFromFolderToFolder(inside.get(), "alias/deeper");
+    EXPECT_EQ("inside", TempFolder::Read(FilesFolder() + "/real/deeper/inside.pdf"));
+    fs::create_symlink(outside + "/victim.pdf", FilesFolder() + "/pointer.pdf");
+    auto pointer = Make<WebFileAsset>("pointer");
+    pointer->put_Filename("pointer.pdf");
+    pointer->Store();
+    pointer->Delete();
+    EXPECT_FALSE(fs::is_symlink(FilesFolder() + "/pointer.pdf"));
+    EXPECT_EQ("keep me", TempFolder::Read(outside + "/victim.pdf"));
+}
+
 // ---- Folder assets: the file walk ----
 
 TEST_F(AssetManager, FolderWalkAppliesExcludesBeforeIncludesAndSubfoldersOnlyWhenAsked) {

@@ -207,13 +207,13 @@ TEST_F(WebPageTreeTest, ParentsAndProjectFolder) {
     EXPECT_TRUE(leaf->IsPage());
 }
 
-TEST_F(WebPageTreeTest, ParentCycleEndsWithAnEmptyFolder) {
+TEST_F(WebPageTreeTest, ParentCycleIsReportedByTheProjectFolder) {
     FolderPtr shop = MakeFolder("shop");
     PagePtr a = MakePage(shop.get(), "A");
     PagePtr b = MakePage(a.get(), "B");
     Connection().Execute(Kavo::Data::Sql::Format("UPDATE Page SET ParentPageID=%d WHERE ID=%d", b->ID, a->ID));
     b->Reload();
-    EXPECT_TRUE(b->GetProjectFolder()->IsEmpty());
+    EXPECT_THROW(b->GetProjectFolder(), Kavo::ApplicationException);
 }
 
 TEST_F(WebPageTreeTest, LegacyRowsWithoutFolderCountAsProjectFolders) {
@@ -250,9 +250,11 @@ TEST_F(WebPageTreeTest, ChildrenFiltersOrderAndCounts) {
     parent->GetChildPages(children, true, true);
     EXPECT_EQ(Names(children), (std::vector<std::string>{"Third"}));
 
-    // The first count is kept by the object, whatever the flags asked later.
+    // Each combination of flags is counted on its own, then kept by the object.
     EXPECT_EQ(parent->GetChildCount(true, true), 1);
-    EXPECT_EQ(parent->GetChildCount(false, false), 1);
+    EXPECT_EQ(parent->GetChildCount(false, false), 3);
+    EXPECT_EQ(parent->GetChildCount(true, false), 2);
+    EXPECT_EQ(parent->GetChildCount(false, true), 2);
     EXPECT_EQ(Fetch(parent->ID)->GetChildCount(false, false), 3);
     EXPECT_TRUE(parent->HasChildren(true, true));
 

@@ -515,6 +515,20 @@ TEST_F(PageManager, PageByUrl) {
     EXPECT_EQ(nullptr, Manager().GetPageByUrl("news/index.php").get());
 }
 
+TEST_F(PageManager, PageByUrlTakesWildcardsLiterally) {
+    const long folder = AddFolder("site");
+    const long abc = Add({.parent = folder, .projectFolder = folder, .objectID = "site$abc", .rootFolder = CString("/"),
+                          .fileName = CString("abc"), .fileType = CString(".html")});
+    const long underscore = Add({.parent = folder, .projectFolder = folder, .objectID = "site$u",
+                                 .rootFolder = CString("/"), .folder = CString("u"), .fileName = CString("a_c"),
+                                 .fileType = CString(".html")});
+    // "abc.html" begins each URL, but the file names asked for are "a_c", "%" and "a!c".
+    for (const char* url : {"abc.html/a_c.html", "abc.html/%.html", "abc.html/a!c.html"})
+        EXPECT_EQ(nullptr, Manager().GetPageByUrl(url).get()) << url;
+    EXPECT_EQ(abc, Manager().GetPageByUrl("abc.html")->ID);
+    EXPECT_EQ(underscore, Manager().GetPageByUrl("u/a_c.html")->ID);
+}
+
 TEST_F(PageManager, PropagatePageFoldersRewritesTheSubtree) {
     const long folderID = Add({.type = 1, .objectID = "site", .rootFolder = CString("/"), .folder = CString("/out/")});
     const long top = Add({.parent = folderID, .projectFolder = folderID, .objectID = "site$top", .rootFolder = CString("/"),

@@ -9,7 +9,14 @@
 #include "Kavo/Xml/XmlException.h"
 #include "Resources/ResourceIds.h"
 #include "Template/TemplateProjectsManager.h"
+#include "Web/WebAssetManager.h"
+#include "Web/WebPage.h"
+#include "Web/WebPageItem.h"
+#include "Web/WebPageItemManager.h"
+#include "Web/WebPageManager.h"
 #include "Web/WebProject.h"
+#include "Web/WebProjectFolder.h"
+#include "Web/WebTextAsset.h"
 
 #include <gtest/gtest.h>
 
@@ -307,6 +314,44 @@ TEST_F(WebProjectTest, StoreWritesTheSettingsAndDestructionNeedsNoClose) {
     } // destroyed open: no sink is told
     EXPECT_TRUE(journal.empty());
     EXPECT_NE(folder.GetSettingsRow("WebSettingsXml").Find("https://shop.example/"), -1);
+}
+
+// One WebProject opens two projects in turn with caching on: nothing looked up in the
+// first may be handed out, or stored, as a row of the second.
+TEST_F(WebProjectTest, CachesDoNotOutliveTheirProject) {
+    using namespace Common::Webbing;
+    WebTest::ProjectFolder second("Other/Site");
+    WebProject web(nullptr, &templates);
+    web.Init();
+    web.SetCacheActive(true);
+
+    web.Load(folder.Path().c_str());
+    boost::shared_ptr<WebProjectFolder> top(new WebProjectFolder(&web));
+    top->ObjectID = "first";
+    top->Name = "First";
+    top->Store();
+    auto& db = web.Settings.get_Connection();
+    db.Execute(Kavo::Data::Sql::Format("INSERT INTO PageItem (PageID, Area, Active, WorkflowState) VALUES (%d, 'main', "
+                                       "TRUE, 2)",
+                                       top->ID));
+    const long itemID = Kavo::Convert::ToLong(db.Execute("SELECT MAX(ID) FROM PageItem")[0]);
+    db.Execute(Kavo::Data::Sql::Format("INSERT INTO Article (ID) VALUES (%d)", itemID));
+    boost::shared_ptr<WebTextAsset> asset(new WebTextAsset(&web));
+    asset->put_Name("Greeting");
+    asset->Store();
+    ASSERT_FALSE(web.PageManager->GetPageByID(top->ID)->IsEmpty());
+    ASSERT_FALSE(web.PageItemManager->GetPageItemByID(itemID)->IsEmpty());
+    ASSERT_FALSE(web.AssetManager->GetTextAssetByID(asset->get_ID())->IsEmpty());
+    web.Close();
+
+    web.Load(second.Path().c_str());
+    EXPECT_TRUE(web.IsCacheActive());
+    EXPECT_TRUE(web.PageManager->GetPageByID(top->ID)->IsEmpty());
+    EXPECT_TRUE(web.PageManager->GetProjectFolderByObjectID("first")->IsEmpty());
+    EXPECT_TRUE(web.PageItemManager->GetPageItemByID(itemID)->IsEmpty());
+    EXPECT_TRUE(web.AssetManager->GetTextAssetByID(asset->get_ID())->IsEmpty());
+    EXPECT_EQ(Kavo::Convert::ToLong(web.Settings.get_Connection().Execute("SELECT COUNT(*) FROM Page")[0]), 0);
+    web.Close();
 }
 
 } // namespace

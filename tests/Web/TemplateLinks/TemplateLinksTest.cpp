@@ -20,6 +20,9 @@
 #include <boost/make_shared.hpp>
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 namespace {
 
 using Common::Template::TemplateProject;
@@ -217,6 +220,37 @@ TEST_F(TemplateLinksTest, PagePathsFollowTheTemplateAndItsOutputFolder) {
         EXPECT_EQ(pages.GetVirtualPagePath(&page, redProject.get()), "/print/sub/index.htm");
         EXPECT_EQ(pages.GetVirtualPagePath(far.get(), blue.get()), "/far.php");
     }
+}
+
+TEST(TemplateLinkOutputFolder, TitleBecomesOneSafeFolderName) {
+    const std::vector<std::pair<CString, CString>> cases = {
+        {"Blue", "Blue"},
+        {"Café Bleu", "Café Bleu"},
+        {"../../etc", "_.._etc"},
+        {"..", "template"},
+        {".", "template"},
+        {" .hidden. ", "hidden"},
+        {"a\\b/c", "a_b_c"},
+        {"line\nbreak\ttab\x7f", "line_break_tab_"},
+        {"C:*?\"<>|", "C_______"},
+        {"", "template"},
+    };
+    for (const auto& [title, folder] : cases)
+        EXPECT_EQ(WebSettingsTemplateLink::MakeOutputFolderName(title), folder) << title;
+}
+
+TEST_F(TemplateLinksTest, OutputFoldersStayBelowTheWebsOutputFolder) {
+    LoadWithLinks("<link symbolicname='Red' templatefolder='" + CString(red.c_str()) +
+                  "' outputfolder='../../escape'/>");
+    const LinkPtr link = Link("Red");
+    ASSERT_TRUE(link);
+    Filename output = web.Settings.get_OutputBaseFolder();
+    output.SetBackslash(false);
+    EXPECT_EQ(link->get_OutputBaseFolder(), output.Combine("escape"));
+    EXPECT_EQ(link->get_OutputMediaFolder(), output.Combine("escape/media"));
+    link->SetupFolders();
+    EXPECT_TRUE(output.Combine("escape/media").DirectoryExists());
+    EXPECT_FALSE(Filename(output.GetParentPath().GetParentPath().Combine("escape")).DirectoryExists());
 }
 
 } // namespace
