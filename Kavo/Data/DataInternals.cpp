@@ -200,13 +200,23 @@ PreparedCall ConnectionState::Checkout(CachedStatement& entry, std::string_view 
         call.stmt = entry.idle.back();
         entry.idle.pop_back();
     } else {
+        const char* tail = nullptr;
         const int rc = sqlite3_prepare_v3(m_db, entry.sql.c_str(), static_cast<int>(entry.sql.size()),
-                                          SQLITE_PREPARE_PERSISTENT, &call.stmt, nullptr);
+                                          SQLITE_PREPARE_PERSISTENT, &call.stmt, &tail);
         if (rc != SQLITE_OK) {
             sqlite3_finalize(call.stmt);
             ThrowError(rc, jetSqlForErrors);
         }
         if (!call.stmt) throw DatabaseException("The statement is empty", CString(jetSqlForErrors), SQLITE_MISUSE);
+        // The engine prepares one statement and points past it: anything left but ";" and
+        // white space would silently not run, so the statement would mean less than it says.
+        const std::string_view rest(tail, static_cast<std::size_t>(entry.sql.data() + entry.sql.size() - tail));
+        if (rest.find_first_not_of("; \t\r\n\f\v") != std::string_view::npos) {
+            sqlite3_finalize(call.stmt);
+            call.stmt = nullptr;
+            throw DatabaseException("Only one statement may be run at a time; text is left after the first",
+                                    CString(jetSqlForErrors), SQLITE_MISUSE);
+        }
     }
     ++entry.inUse;
     entry.lastUse = ++m_useCounter;
