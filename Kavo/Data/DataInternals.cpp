@@ -12,6 +12,12 @@ namespace {
 
 // Statement shapes kept prepared per connection; the least recently used go first.
 constexpr std::size_t kMaxCachedStatements = 400;
+// Record sets opened for update, and the INSERT and UPDATE texts of stores: fewer shapes,
+// but a long session can make any number of them.
+constexpr std::size_t kMaxCachedUpdateStatements = 100;
+constexpr std::size_t kMaxCachedWriteStatements = 200;
+// Names asked for that name no table: any text can be one, so they are forgotten in bulk.
+constexpr std::size_t kMaxMissingTables = 64;
 // Prepared copies kept per shape (nested record sets over the same statement).
 constexpr std::size_t kMaxIdlePerStatement = 4;
 // Recent statement texts whose shape is found by comparing texts; a text is compared
@@ -223,20 +229,20 @@ PreparedCall ConnectionState::Checkout(CachedStatement& entry, std::string_view 
     return call;
 }
 
-void ConnectionState::EvictIfFull() {
-    if (m_statements.size() < kMaxCachedStatements) return;
+void ConnectionState::EvictIfFull(StatementMap& map, std::size_t limit) {
+    if (map.size() < limit) return;
     std::vector<std::pair<std::uint64_t, const std::string*>> idle;
-    for (auto& [key, entry] : m_statements)
+    for (auto& [key, entry] : map)
         if (entry->inUse == 0) idle.emplace_back(entry->lastUse, &key);
     std::sort(idle.begin(), idle.end());
-    const std::size_t drop = std::min(idle.size(), kMaxCachedStatements / 4);
+    const std::size_t drop = std::min(idle.size(), limit / 4);
     std::vector<std::string> keys;
     for (std::size_t i = 0; i < drop; ++i) keys.push_back(*idle[i].second);
-    if (drop) m_templates.clear(); // they may point at the dropped entries
+    if (drop && &map == &m_statements) m_templates.clear(); // they may point at the dropped entries
     for (const std::string& key : keys) {
-        auto it = m_statements.find(key);
+        auto it = map.find(key);
         for (sqlite3_stmt* stmt : it->second->idle) sqlite3_finalize(stmt);
-        m_statements.erase(it);
+        map.erase(it);
     }
 }
 
@@ -281,7 +287,7 @@ PreparedCall ConnectionState::Prepare(std::string_view jetSql, bool forUpdate,
         auto& map = forUpdate ? m_updateStatements : m_statements;
         auto it = map.find(p.shape);
         if (it == map.end()) {
-            if (!forUpdate) EvictIfFull();
+            EvictIfFull(map, forUpdate ? kMaxCachedUpdateStatements : kMaxCachedStatements);
             auto entry = std::make_unique<CachedStatement>();
             entry->key = p.shape;
             try {
@@ -328,6 +334,7 @@ PreparedCall ConnectionState::Prepare(std::string_view jetSql, bool forUpdate,
 PreparedCall ConnectionState::PrepareInternal(const std::string& sql) {
     auto it = m_internalStatements.find(sql);
     if (it == m_internalStatements.end()) {
+        EvictIfFull(m_internalStatements, kMaxCachedWriteStatements);
         auto entry = std::make_unique<CachedStatement>();
         entry->key = sql;
         entry->sql = sql;
@@ -374,6 +381,21 @@ void ConnectionState::ClearStatementCache() noexcept {
 void ConnectionState::SchemaChanged() noexcept {
     ClearStatementCache();
     m_tables.clear();
+    m_missingTables = 0;
+}
+
+DataConnection::CacheSizes ConnectionState::CacheSizes() const {
+    DataConnection::CacheSizes sizes;
+    sizes.statements = m_statements.size();
+    sizes.updateStatements = m_updateStatements.size();
+    sizes.writeStatements = m_internalStatements.size();
+    for (const auto& [name, table] : m_tables) {
+        if (!table) continue;
+        ++sizes.tables;
+        sizes.writeTexts += table->insertSql.size();
+    }
+    sizes.missingTables = m_missingTables;
+    return sizes;
 }
 
 std::string ConnectionState::TranslateForDiagnostics(std::string_view jetSql) {
@@ -440,6 +462,13 @@ std::shared_ptr<const TableInfo> ConnectionState::FindTable(std::string_view nam
             }
             sqlite3_finalize(stmt);
         }
+    }
+    if (!info) {
+        if (m_missingTables >= kMaxMissingTables) {
+            std::erase_if(m_tables, [](const auto& entry) { return entry.second == nullptr; });
+            m_missingTables = 0;
+        }
+        ++m_missingTables;
     }
     m_tables.emplace(std::string(name), info);
     return info;
@@ -549,3 +578,12 @@ void Cursor::ThrowNoRow() const {
 void DestroyCursor(CursorHead* cursor) noexcept { delete static_cast<Cursor*>(cursor); }
 
 } // namespace Kavo::Data::Detail
+
+namespace Kavo::Data {
+
+// Here rather than beside the rest of DataConnection: it reads the caches kept here.
+DataConnection::CacheSizes DataConnection::GetCacheSizes() const {
+    return m_state ? m_state->CacheSizes() : CacheSizes();
+}
+
+} // namespace Kavo::Data

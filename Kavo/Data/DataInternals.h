@@ -4,6 +4,7 @@
 // of the API: callers use DataConnection, DataRecordset and DataField.
 
 #include "Framework/Variant.h"
+#include "Kavo/Data/DataConnection.h"
 #include "Kavo/Data/DataField.h"
 #include "Kavo/Data/DatabaseException.h"
 #include "Kavo/Data/JetSqlTranslator.h"
@@ -154,6 +155,16 @@ public:
 
     // Table or view layout, nullptr when there is none of that name.
     std::shared_ptr<const TableInfo> FindTable(std::string_view name);
+    // The INSERT or UPDATE text kept in table for a written column set (key), made by
+    // make() the first time; a table keeps a bounded number of them.
+    template <typename Make> const std::string& WriteText(const TableInfo& table, const std::string& key, Make make) {
+        auto it = table.insertSql.find(key);
+        if (it != table.insertSql.end()) return it->second;
+        if (table.insertSql.size() >= kMaxWriteTextsPerTable) table.insertSql.clear();
+        return table.insertSql.emplace(key, make()).first->second;
+    }
+    static constexpr std::size_t kMaxWriteTextsPerTable = 64;
+    DataConnection::CacheSizes CacheSizes() const;
 
     bool IsView(std::string_view name) const override;
     std::string ViewColumn(std::string_view view, std::string_view qualifier, std::string_view column) const override;
@@ -177,7 +188,6 @@ public:
 
 private:
     PreparedCall Checkout(CachedStatement& entry, std::string_view jetSqlForErrors);
-    void EvictIfFull();
     // The cached statement of a text shaped like a recent one, its constants read into
     // m_scratch.literals; nullptr when there is none.
     CachedStatement* FindByTemplate(std::string_view jetSql, JetSqlTranslator::StatementKind& kind);
@@ -186,12 +196,17 @@ private:
     sqlite3* m_db;
     std::string m_file;
     int m_busyTimeoutMs;
-    std::unordered_map<std::string, std::unique_ptr<CachedStatement>> m_statements;
-    std::unordered_map<std::string, std::unique_ptr<CachedStatement>> m_updateStatements;
-    std::unordered_map<std::string, std::unique_ptr<CachedStatement>> m_internalStatements;
+    using StatementMap = std::unordered_map<std::string, std::unique_ptr<CachedStatement>>;
+    // Drops the least recently used quarter of map's idle statements when it holds limit.
+    void EvictIfFull(StatementMap& map, std::size_t limit);
+
+    StatementMap m_statements;
+    StatementMap m_updateStatements;
+    StatementMap m_internalStatements;
     std::vector<std::unique_ptr<CachedStatement>> m_retired;
     std::vector<std::unique_ptr<StatementTemplate>> m_templates; // most recently used first
-    mutable NameMap<std::shared_ptr<const TableInfo>> m_tables;
+    mutable NameMap<std::shared_ptr<const TableInfo>> m_tables; // nullptr: no such table
+    std::size_t m_missingTables = 0;                           // the nullptr entries of m_tables
     std::vector<std::uint64_t> m_transactions;
     std::uint64_t m_nextTransactionId = 1;
     std::uint64_t m_useCounter = 0;

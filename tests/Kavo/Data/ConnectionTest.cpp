@@ -296,4 +296,38 @@ TEST_F(StatementCacheTest, SchemaChangesAndClearingKeepOpenRecordSetsWorking) {
         ASSERT_EQ(db.Execute(Sql::Format("SELECT * FROM Page WHERE Name='p%d'", i % 4)).Eof(), i % 4 == 3);
 }
 
+// A long session runs any number of distinct queries, stores of distinct column sets
+// and lookups of names that are no tables: the connection's caches stay bounded.
+TEST_F(StatementCacheTest, CachesStayBoundedWhateverRuns) {
+    db.Execute("CREATE TABLE Wide (ID INTEGER PRIMARY KEY, C0 INTEGER, C1 INTEGER, C2 INTEGER, C3 INTEGER, "
+               "C4 INTEGER, C5 INTEGER, C6 INTEGER, C7 INTEGER, C8 INTEGER, C9 INTEGER)");
+    DataTransactionGuard transaction = db.BeginTransaction();
+    DataRecordset wide;
+    wide.OpenForUpdate(db, "Wide");
+    for (int set = 1; set < 1024; ++set) { // every column set once: 1023 INSERT texts
+        wide.AddNew();
+        for (int column = 0; column < 10; ++column)
+            if (set & (1 << column)) wide[CString(fmt::format("C{}", column))] = set;
+        wide.Update();
+    }
+    transaction.Commit();
+    for (int i = 0; i < 600; ++i) {
+        // Distinct shapes: the alias is part of the text, not a constant.
+        db.Execute(CString(fmt::format("SELECT ID AS a{} FROM Wide WHERE ID=1", i)));
+        DataRecordset rows;
+        rows.OpenForUpdate(db, CString(fmt::format("SELECT ID, C0 AS b{} FROM Wide WHERE ID=1", i)));
+        EXPECT_THROW(rows.OpenForUpdate(db, CString(fmt::format("Missing{}", i))), DatabaseException);
+    }
+    const DataConnection::CacheSizes sizes = db.GetCacheSizes();
+    EXPECT_LE(sizes.statements, 400u);
+    EXPECT_LE(sizes.updateStatements, 100u);
+    EXPECT_LE(sizes.writeStatements, 200u);
+    EXPECT_LE(sizes.writeTexts, 64u);
+    EXPECT_LE(sizes.missingTables, 64u);
+    EXPECT_GE(sizes.tables, 1u);
+    // What was evicted comes back when asked for again.
+    EXPECT_EQ(Convert::ToLong(db.Execute("SELECT ID AS a0 FROM Wide WHERE ID=1")[0]), 1);
+    EXPECT_EQ(Convert::ToLong(db.Execute("SELECT COUNT(*) FROM Wide WHERE C9 IS NULL")[0]), 511);
+}
+
 } // namespace
