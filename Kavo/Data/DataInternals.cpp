@@ -1,6 +1,7 @@
 #include "Kavo/Data/DataInternals.h"
 
 #include "Kavo/Data/DatabaseException.h"
+#include "Kavo/System/Diagnostics/Debug.h"
 
 #include <fmt/format.h>
 
@@ -318,6 +319,15 @@ PreparedCall ConnectionState::Prepare(std::string_view jetSql, bool forUpdate,
         case SqlLiteral::Kind::Integer: rc = sqlite3_bind_int64(call.stmt, index, literal.integer); break;
         case SqlLiteral::Kind::Real: rc = sqlite3_bind_double(call.stmt, index, literal.real); break;
         case SqlLiteral::Kind::Text:
+            if (const std::size_t bad = StringHelper::FindInvalidUtf8(literal.text); bad != std::string_view::npos) {
+                Release(call);
+                throw DatabaseException(
+                    CString(fmt::format("Text constant {} of the statement is not valid UTF-8 (byte 0x{:02X} at "
+                                        "offset {})",
+                                        index, static_cast<unsigned>(static_cast<unsigned char>(literal.text[bad])),
+                                        bad)),
+                    CString(jetSql), 0);
+            }
             rc = sqlite3_bind_text(call.stmt, index, literal.text.data(), static_cast<int>(literal.text.size()),
                                    SQLITE_TRANSIENT);
             break;
@@ -540,6 +550,22 @@ void ConnectionState::RollbackTransaction(int level, std::uint64_t id) {
 }
 
 // ---------------------------------------------------------------------------------
+
+CString RepairedText(sqlite3_stmt* stmt, int col, std::string_view text) {
+    const std::size_t bad = StringHelper::FindInvalidUtf8(text);
+    const char* table = sqlite3_column_table_name(stmt, col);
+    const char* column = sqlite3_column_origin_name(stmt, col);
+    if (!column) column = sqlite3_column_name(stmt, col);
+    using Kavo::System::Diagnostics::Debug;
+    Debug::AddToSlotValue(DataField::RepairedTextCountSlot, 1);
+    Debug::SetSlotValue(DataField::RepairedTextWarningSlot,
+                        _variant_t(CString(fmt::format(
+                            "The column '{}'{}{}{} holds text that is not valid UTF-8 (byte 0x{:02X} at offset {}); "
+                            "it was read with U+FFFD in place of each bad byte. Store the value again to repair it.",
+                            column ? column : "?", table ? " of '" : "", table ? table : "", table ? "'" : "",
+                            static_cast<unsigned>(static_cast<unsigned char>(text[bad])), bad))));
+    return StringHelper::ReplaceInvalidUtf8(text);
+}
 
 void BindValue(sqlite3_stmt* stmt, int index, const _variant_t& value) {
     switch (value.GetType()) {

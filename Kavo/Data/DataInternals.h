@@ -4,6 +4,7 @@
 // of the API: callers use DataConnection, DataRecordset and DataField.
 
 #include "Framework/Variant.h"
+#include "Kavo/Core/StringHelper.h"
 #include "Kavo/Data/DataConnection.h"
 #include "Kavo/Data/DataField.h"
 #include "Kavo/Data/DatabaseException.h"
@@ -219,6 +220,16 @@ private:
 sqlite3* OpenHandle(const std::string& file, bool create, bool readOnly, int busyTimeoutMs);
 // Brings a project database to the current schema (see Schema.cpp); raises on failure.
 void UpgradeSchema(ConnectionState& state);
+
+// Text read from the database: valid UTF-8 as it stands. A row damaged before writes
+// were checked (a stray Latin-1 byte) still loads, with U+FFFD for each bad byte and a
+// warning in the diagnostics slots (see DataField), so that the user can repair it.
+CString RepairedText(sqlite3_stmt* stmt, int col, std::string_view text);
+inline CString TextFromDatabase(sqlite3_stmt* stmt, int col, std::string_view text) {
+    if (StringHelper::FindInvalidUtf8(text) == std::string_view::npos) [[likely]]
+        return CString(text);
+    return RepairedText(stmt, col, text);
+}
 
 // Reads column col of the current row of stmt as the variant of its kind.
 _variant_t ReadValue(sqlite3_stmt* stmt, int col, ColumnKind kind);

@@ -259,7 +259,8 @@ CString DataRecordset::GetText(const char* columnName) const {
         if (type == SQLITE_TEXT || c.kinds[index] == Detail::ColumnKind::Text) {
             const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(stmt, index));
             if (!data) return CString();
-            return CString(std::string_view(data, static_cast<std::size_t>(sqlite3_column_bytes(stmt, index))));
+            return Detail::TextFromDatabase(stmt, index,
+                                            std::string_view(data, static_cast<std::size_t>(sqlite3_column_bytes(stmt, index))));
         }
     }
     return Kavo::Convert::ToString(VariantAt(c, index));
