@@ -81,8 +81,9 @@ template <typename Where> void CheckValue(const CString& text, Where where) {
     if (value.find('\0') != std::string_view::npos)
         throw XmlException("XML text cannot hold a NUL character (the %s)", where());
     const std::size_t bad = StringHelper::FindInvalidUtf8(value);
-    if (bad != std::string_view::npos)
-        throw XmlException("The %s is not valid UTF-8 (byte 0x%02X at offset %d); it was not set", where(),
+    if (bad != std::string_view::npos) // the start of the value shows which one it was
+        throw XmlException("The %s (\"%s\") is not valid UTF-8 (byte 0x%02X at offset %d); it was not set", where(),
+                           StringHelper::ReplaceInvalidUtf8(value.substr(0, 40)),
                            static_cast<unsigned>(static_cast<unsigned char>(value[bad])), static_cast<long long>(bad));
 }
 CString ElementName(const xml_node& element) {
