@@ -41,9 +41,20 @@ Context Step(Context context, char c) {
     return context;
 }
 
+// Jumps from one quote character to the next: the text between them cannot change the
+// context, and statements are built by the thousand.
 Context Advance(Context context, std::string_view text) {
-    for (const char c : text) context = Step(context, c);
-    return context;
+    for (std::size_t at = 0;;) {
+        switch (context) {
+        case Context::Code: at = text.find_first_of("'\"[`", at); break;
+        case Context::Single: at = text.find('\'', at); break;
+        case Context::Double: at = text.find('"', at); break;
+        case Context::Bracket: at = text.find(']', at); break;
+        case Context::BackQuote: at = text.find('`', at); break;
+        }
+        if (at == std::string_view::npos) return context;
+        context = Step(context, text[at++]);
+    }
 }
 
 [[noreturn]] void Refuse(const char* format, const std::string& why) {
