@@ -225,8 +225,21 @@ void UpgradeSchema(ConnectionState& state);
 // were checked (a stray Latin-1 byte) still loads, with U+FFFD for each bad byte and a
 // warning in the diagnostics slots (see DataField), so that the user can repair it.
 CString RepairedText(sqlite3_stmt* stmt, int col, std::string_view text);
+// Inline, as every text read passes here: most values are short and ASCII.
+inline bool IsAscii(std::string_view text) noexcept {
+    const char* p = text.data();
+    std::size_t left = text.size();
+    std::uint64_t bits = 0;
+    for (; left >= 8; p += 8, left -= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);
+        bits |= word;
+    }
+    for (; left > 0; ++p, --left) bits |= static_cast<unsigned char>(*p);
+    return (bits & 0x8080808080808080ull) == 0;
+}
 inline CString TextFromDatabase(sqlite3_stmt* stmt, int col, std::string_view text) {
-    if (StringHelper::FindInvalidUtf8(text) == std::string_view::npos) [[likely]]
+    if (IsAscii(text) || StringHelper::FindInvalidUtf8(text) == std::string_view::npos) [[likely]]
         return CString(text);
     return RepairedText(stmt, col, text);
 }
