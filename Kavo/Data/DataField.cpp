@@ -31,9 +31,10 @@ long CharacterCount(std::string_view text) {
 
 // A stored text that is not UTF-8 would make every reader of the row fail.
 void CheckUtf8(const Detail::Cursor& c, const Detail::TableColumn& column, std::string_view text) {
-    const std::size_t bad = StringHelper::FindInvalidUtf8(text);
-    if (bad == std::string_view::npos) [[likely]]
+    if (Detail::IsAscii(text)) [[likely]]
         return;
+    const std::size_t bad = StringHelper::FindInvalidUtf8(text);
+    if (bad == std::string_view::npos) return;
     throw DatabaseException(
         CString(fmt::format("The text for the column '{}' of '{}' is not valid UTF-8 (byte 0x{:02X} at offset {}); "
                             "it was not stored",

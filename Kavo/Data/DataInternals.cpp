@@ -319,7 +319,9 @@ PreparedCall ConnectionState::Prepare(std::string_view jetSql, bool forUpdate,
         case SqlLiteral::Kind::Integer: rc = sqlite3_bind_int64(call.stmt, index, literal.integer); break;
         case SqlLiteral::Kind::Real: rc = sqlite3_bind_double(call.stmt, index, literal.real); break;
         case SqlLiteral::Kind::Text:
-            if (const std::size_t bad = StringHelper::FindInvalidUtf8(literal.text); bad != std::string_view::npos) {
+            if (const std::size_t bad = IsAscii(literal.text) ? std::string_view::npos
+                                                               : StringHelper::FindInvalidUtf8(literal.text);
+                bad != std::string_view::npos) {
                 Release(call);
                 throw DatabaseException(
                     CString(fmt::format("Text constant {} of the statement is not valid UTF-8 (byte 0x{:02X} at "
