@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -446,4 +447,46 @@ CString StringHelper::ReadTextFile(const Filename& path) {
     if (view.substr(0, 2) == "\xFE\xFF") return CString(FromUtf16(view.substr(2), true));
     if (IsValidUtf8(view)) return CString(std::move(bytes));
     return CString(FromWindows1252(view));
+}
+
+std::size_t StringHelper::FindInvalidUtf8(std::string_view text) noexcept {
+    constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+    const std::size_t size = text.size();
+    std::size_t pos = 0;
+    while (pos < size) {
+        // Runs of ASCII, eight bytes at a time.
+        while (pos + 8 <= size) {
+            std::uint64_t word;
+            std::memcpy(&word, text.data() + pos, 8);
+            if (word & kHighBits) break;
+            pos += 8;
+        }
+        if (pos >= size) break;
+        if (static_cast<unsigned char>(text[pos]) < 0x80) {
+            ++pos;
+            continue;
+        }
+        char32_t cp;
+        std::size_t length;
+        if (!Framework::DecodeUtf8(text, pos, cp, length)) return pos;
+        pos += length;
+    }
+    return std::string_view::npos;
+}
+
+CString StringHelper::ReplaceInvalidUtf8(std::string_view text) {
+    std::size_t bad = FindInvalidUtf8(text);
+    if (bad == std::string_view::npos) return CString(text);
+    std::string out;
+    out.reserve(text.size() + 16);
+    std::size_t pos = 0;
+    while (bad != std::string_view::npos) {
+        out.append(text.substr(pos, bad - pos));
+        out += "\xEF\xBF\xBD"; // U+FFFD
+        pos = bad + 1;
+        const std::size_t next = FindInvalidUtf8(text.substr(pos));
+        bad = next == std::string_view::npos ? next : pos + next;
+    }
+    out.append(text.substr(pos));
+    return CString(std::move(out));
 }

@@ -4,6 +4,9 @@
 #include "Framework/Export.h"
 #include "Kavo/IO/Filename.h"
 
+#include <cstddef>
+#include <string_view>
+
 // Checks and conversions of texts: object ids, names in URLs, HTML to plain text, sizes
 // and whole text files. Texts are UTF-8. All operations are static and thread-safe.
 class KTWEB_API StringHelper {
@@ -71,4 +74,15 @@ public:
     // as windows-1252 (the legacy encoding of older files) and converted. A file that
     // cannot be read (missing, a folder, no permission) raises Kavo::IO::IOException.
     static CString ReadTextFile(const Kavo::IO::Filename& path);
+
+    // The offset of the first byte that is not part of a valid UTF-8 character
+    // (overlong forms, surrogates, cut-off sequences and bytes above U+10FFFF are
+    // invalid), or std::string_view::npos when the whole text is valid. ASCII text is
+    // checked eight bytes at a time: it is meant for every text that crosses a boundary.
+    static std::size_t FindInvalidUtf8(std::string_view text) noexcept;
+    static bool IsValidUtf8(std::string_view text) noexcept { return FindInvalidUtf8(text) == std::string_view::npos; }
+
+    // The text with each byte that is not part of a valid UTF-8 character replaced by
+    // U+FFFD; valid text comes back unchanged.
+    static CString ReplaceInvalidUtf8(std::string_view text);
 };

@@ -5,6 +5,7 @@
 #include "Kavo/Data/DataRecordset.h"
 #include "Kavo/Data/DataTransactionGuard.h"
 
+#include <cstddef>
 #include <memory>
 
 namespace Kavo::Data {
@@ -63,6 +64,17 @@ public:
     CString TranslateSql(const CString& jetSql) const;
     // Finalizes the cached statements that are not in use.
     void ClearStatementCache();
+
+    // How much the connection keeps cached; each count is bounded, whatever runs.
+    struct CacheSizes {
+        std::size_t statements = 0;         // prepared statement shapes (at most 400)
+        std::size_t updateStatements = 0;   // shapes of record sets opened for update (at most 100)
+        std::size_t writeStatements = 0;    // prepared INSERT and UPDATE texts of stores (at most 200)
+        std::size_t writeTexts = 0;         // INSERT and UPDATE texts kept per written column set (64 per table)
+        std::size_t tables = 0;             // table and view layouts
+        std::size_t missingTables = 0;      // names known to name no table (at most 64)
+    };
+    CacheSizes GetCacheSizes() const;
 
 private:
     friend class DataRecordset;

@@ -29,6 +29,20 @@ long CharacterCount(std::string_view text) {
                             CString(c.sql), 0);
 }
 
+// A stored text that is not UTF-8 would make every reader of the row fail.
+void CheckUtf8(const Detail::Cursor& c, const Detail::TableColumn& column, std::string_view text) {
+    if (Detail::IsAscii(text)) [[likely]]
+        return;
+    const std::size_t bad = StringHelper::FindInvalidUtf8(text);
+    if (bad == std::string_view::npos) return;
+    throw DatabaseException(
+        CString(fmt::format("The text for the column '{}' of '{}' is not valid UTF-8 (byte 0x{:02X} at offset {}); "
+                            "it was not stored",
+                            column.name, c.table->name, static_cast<unsigned>(static_cast<unsigned char>(text[bad])),
+                            bad)),
+        CString(c.sql), 0);
+}
+
 // The value as the column stores it: converted to the column's type, texts checked
 // against the declared size.
 _variant_t ForColumn(const Detail::Cursor& c, const Detail::TableColumn& column, _variant_t&& value) {
@@ -62,6 +76,7 @@ _variant_t ForColumn(const Detail::Cursor& c, const Detail::TableColumn& column,
             const bool isText = value.GetType() == VT_BSTR;
             CString converted = isText ? CString() : Kavo::Convert::ToString(value);
             const CString& text = isText ? value.GetString() : converted;
+            CheckUtf8(c, column, text.view());
             if (column.textSize > 0) {
                 const long length = CharacterCount(text.view());
                 if (length > column.textSize)
@@ -75,6 +90,7 @@ _variant_t ForColumn(const Detail::Cursor& c, const Detail::TableColumn& column,
             return _variant_t(std::move(converted));
         }
         case Detail::ColumnKind::Any:
+            if (value.GetType() == VT_BSTR) CheckUtf8(c, column, value.GetString().view());
             break;
         }
         return std::move(value);
@@ -98,13 +114,15 @@ namespace {
         // Most columns are text: one call less, as a NULL value has no text.
         const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
         if (!data) return _variant_t::Null();
-        return _variant_t(CString(std::string_view(data, static_cast<std::size_t>(sqlite3_column_bytes(stmt, col)))));
+        return _variant_t(
+            TextFromDatabase(stmt, col, std::string_view(data, static_cast<std::size_t>(sqlite3_column_bytes(stmt, col)))));
     }
     const int type = sqlite3_column_type(stmt, col);
     if (type == SQLITE_NULL) return _variant_t::Null();
     auto text = [&]() {
         const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
-        return CString(std::string_view(data ? data : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, col))));
+        return TextFromDatabase(stmt, col,
+                                std::string_view(data ? data : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, col))));
     };
     auto integer = [](sqlite3_int64 value) {
         if (value >= INT32_MIN && value <= INT32_MAX) return _variant_t(static_cast<int>(value));

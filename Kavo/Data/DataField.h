@@ -64,7 +64,8 @@ inline void Release(CursorHead* cursor) noexcept {
 // Assignment writes into the current row of a record set opened for update (the row
 // is stored by DataRecordset::Update); the value is converted to the column's type
 // (dates as OLE dates, booleans as 1/0, numbers written to a text column as their text)
-// and a text longer than the column's declared size is refused.
+// and a text longer than the column's declared size, or one that is not valid UTF-8,
+// is refused. Text read back is always valid UTF-8 (see RepairedTextWarningSlot).
 // Single-threaded, like the record set it comes from; a field keeps that record set
 // alive, so it stays valid after the record set object is gone.
 class KTWEB_API DataField {
@@ -77,6 +78,12 @@ public:
     bool IsNull() const;
     // The variant that stores SQL NULL.
     static _variant_t Null();
+
+    // Slots of Kavo::System::Diagnostics::Debug: how many texts were read with invalid
+    // UTF-8 (their bad bytes replaced by U+FFFD), and a warning naming the column and
+    // table of the last one, so that the damaged value can be found and stored again.
+    static constexpr const char* RepairedTextCountSlot = "Kavo::Data repaired texts";
+    static constexpr const char* RepairedTextWarningSlot = "Kavo::Data repaired text warning";
 
     CString GetName() const;
     // See DataRecordset::GetFieldDefinedSize.

@@ -1,6 +1,7 @@
 #include "Kavo/Data/DataInternals.h"
 
 #include "Kavo/Data/DatabaseException.h"
+#include "Kavo/System/Diagnostics/Debug.h"
 
 #include <fmt/format.h>
 
@@ -12,6 +13,12 @@ namespace {
 
 // Statement shapes kept prepared per connection; the least recently used go first.
 constexpr std::size_t kMaxCachedStatements = 400;
+// Record sets opened for update, and the INSERT and UPDATE texts of stores: fewer shapes,
+// but a long session can make any number of them.
+constexpr std::size_t kMaxCachedUpdateStatements = 100;
+constexpr std::size_t kMaxCachedWriteStatements = 200;
+// Names asked for that name no table: any text can be one, so they are forgotten in bulk.
+constexpr std::size_t kMaxMissingTables = 64;
 // Prepared copies kept per shape (nested record sets over the same statement).
 constexpr std::size_t kMaxIdlePerStatement = 4;
 // Recent statement texts whose shape is found by comparing texts; a text is compared
@@ -200,33 +207,43 @@ PreparedCall ConnectionState::Checkout(CachedStatement& entry, std::string_view 
         call.stmt = entry.idle.back();
         entry.idle.pop_back();
     } else {
+        const char* tail = nullptr;
         const int rc = sqlite3_prepare_v3(m_db, entry.sql.c_str(), static_cast<int>(entry.sql.size()),
-                                          SQLITE_PREPARE_PERSISTENT, &call.stmt, nullptr);
+                                          SQLITE_PREPARE_PERSISTENT, &call.stmt, &tail);
         if (rc != SQLITE_OK) {
             sqlite3_finalize(call.stmt);
             ThrowError(rc, jetSqlForErrors);
         }
         if (!call.stmt) throw DatabaseException("The statement is empty", CString(jetSqlForErrors), SQLITE_MISUSE);
+        // The engine prepares one statement and points past it: anything left but ";" and
+        // white space would silently not run, so the statement would mean less than it says.
+        const std::string_view rest(tail, static_cast<std::size_t>(entry.sql.data() + entry.sql.size() - tail));
+        if (rest.find_first_not_of("; \t\r\n\f\v") != std::string_view::npos) {
+            sqlite3_finalize(call.stmt);
+            call.stmt = nullptr;
+            throw DatabaseException("Only one statement may be run at a time; text is left after the first",
+                                    CString(jetSqlForErrors), SQLITE_MISUSE);
+        }
     }
     ++entry.inUse;
     entry.lastUse = ++m_useCounter;
     return call;
 }
 
-void ConnectionState::EvictIfFull() {
-    if (m_statements.size() < kMaxCachedStatements) return;
+void ConnectionState::EvictIfFull(StatementMap& map, std::size_t limit) {
+    if (map.size() < limit) return;
     std::vector<std::pair<std::uint64_t, const std::string*>> idle;
-    for (auto& [key, entry] : m_statements)
+    for (auto& [key, entry] : map)
         if (entry->inUse == 0) idle.emplace_back(entry->lastUse, &key);
     std::sort(idle.begin(), idle.end());
-    const std::size_t drop = std::min(idle.size(), kMaxCachedStatements / 4);
+    const std::size_t drop = std::min(idle.size(), limit / 4);
     std::vector<std::string> keys;
     for (std::size_t i = 0; i < drop; ++i) keys.push_back(*idle[i].second);
-    if (drop) m_templates.clear(); // they may point at the dropped entries
+    if (drop && &map == &m_statements) m_templates.clear(); // they may point at the dropped entries
     for (const std::string& key : keys) {
-        auto it = m_statements.find(key);
+        auto it = map.find(key);
         for (sqlite3_stmt* stmt : it->second->idle) sqlite3_finalize(stmt);
-        m_statements.erase(it);
+        map.erase(it);
     }
 }
 
@@ -271,7 +288,7 @@ PreparedCall ConnectionState::Prepare(std::string_view jetSql, bool forUpdate,
         auto& map = forUpdate ? m_updateStatements : m_statements;
         auto it = map.find(p.shape);
         if (it == map.end()) {
-            if (!forUpdate) EvictIfFull();
+            EvictIfFull(map, forUpdate ? kMaxCachedUpdateStatements : kMaxCachedStatements);
             auto entry = std::make_unique<CachedStatement>();
             entry->key = p.shape;
             try {
@@ -302,6 +319,17 @@ PreparedCall ConnectionState::Prepare(std::string_view jetSql, bool forUpdate,
         case SqlLiteral::Kind::Integer: rc = sqlite3_bind_int64(call.stmt, index, literal.integer); break;
         case SqlLiteral::Kind::Real: rc = sqlite3_bind_double(call.stmt, index, literal.real); break;
         case SqlLiteral::Kind::Text:
+            if (const std::size_t bad = IsAscii(literal.text) ? std::string_view::npos
+                                                               : StringHelper::FindInvalidUtf8(literal.text);
+                bad != std::string_view::npos) {
+                Release(call);
+                throw DatabaseException(
+                    CString(fmt::format("Text constant {} of the statement is not valid UTF-8 (byte 0x{:02X} at "
+                                        "offset {})",
+                                        index, static_cast<unsigned>(static_cast<unsigned char>(literal.text[bad])),
+                                        bad)),
+                    CString(jetSql), 0);
+            }
             rc = sqlite3_bind_text(call.stmt, index, literal.text.data(), static_cast<int>(literal.text.size()),
                                    SQLITE_TRANSIENT);
             break;
@@ -318,6 +346,7 @@ PreparedCall ConnectionState::Prepare(std::string_view jetSql, bool forUpdate,
 PreparedCall ConnectionState::PrepareInternal(const std::string& sql) {
     auto it = m_internalStatements.find(sql);
     if (it == m_internalStatements.end()) {
+        EvictIfFull(m_internalStatements, kMaxCachedWriteStatements);
         auto entry = std::make_unique<CachedStatement>();
         entry->key = sql;
         entry->sql = sql;
@@ -364,6 +393,21 @@ void ConnectionState::ClearStatementCache() noexcept {
 void ConnectionState::SchemaChanged() noexcept {
     ClearStatementCache();
     m_tables.clear();
+    m_missingTables = 0;
+}
+
+DataConnection::CacheSizes ConnectionState::CacheSizes() const {
+    DataConnection::CacheSizes sizes;
+    sizes.statements = m_statements.size();
+    sizes.updateStatements = m_updateStatements.size();
+    sizes.writeStatements = m_internalStatements.size();
+    for (const auto& [name, table] : m_tables) {
+        if (!table) continue;
+        ++sizes.tables;
+        sizes.writeTexts += table->insertSql.size();
+    }
+    sizes.missingTables = m_missingTables;
+    return sizes;
 }
 
 std::string ConnectionState::TranslateForDiagnostics(std::string_view jetSql) {
@@ -430,6 +474,13 @@ std::shared_ptr<const TableInfo> ConnectionState::FindTable(std::string_view nam
             }
             sqlite3_finalize(stmt);
         }
+    }
+    if (!info) {
+        if (m_missingTables >= kMaxMissingTables) {
+            std::erase_if(m_tables, [](const auto& entry) { return entry.second == nullptr; });
+            m_missingTables = 0;
+        }
+        ++m_missingTables;
     }
     m_tables.emplace(std::string(name), info);
     return info;
@@ -502,6 +553,22 @@ void ConnectionState::RollbackTransaction(int level, std::uint64_t id) {
 
 // ---------------------------------------------------------------------------------
 
+CString RepairedText(sqlite3_stmt* stmt, int col, std::string_view text) {
+    const std::size_t bad = StringHelper::FindInvalidUtf8(text);
+    const char* table = sqlite3_column_table_name(stmt, col);
+    const char* column = sqlite3_column_origin_name(stmt, col);
+    if (!column) column = sqlite3_column_name(stmt, col);
+    using Kavo::System::Diagnostics::Debug;
+    Debug::AddToSlotValue(DataField::RepairedTextCountSlot, 1);
+    Debug::SetSlotValue(DataField::RepairedTextWarningSlot,
+                        _variant_t(CString(fmt::format(
+                            "The column '{}'{}{}{} holds text that is not valid UTF-8 (byte 0x{:02X} at offset {}); "
+                            "it was read with U+FFFD in place of each bad byte. Store the value again to repair it.",
+                            column ? column : "?", table ? " of '" : "", table ? table : "", table ? "'" : "",
+                            static_cast<unsigned>(static_cast<unsigned char>(text[bad])), bad))));
+    return StringHelper::ReplaceInvalidUtf8(text);
+}
+
 void BindValue(sqlite3_stmt* stmt, int index, const _variant_t& value) {
     switch (value.GetType()) {
     case VT_EMPTY:
@@ -539,3 +606,12 @@ void Cursor::ThrowNoRow() const {
 void DestroyCursor(CursorHead* cursor) noexcept { delete static_cast<Cursor*>(cursor); }
 
 } // namespace Kavo::Data::Detail
+
+namespace Kavo::Data {
+
+// Here rather than beside the rest of DataConnection: it reads the caches kept here.
+DataConnection::CacheSizes DataConnection::GetCacheSizes() const {
+    return m_state ? m_state->CacheSizes() : CacheSizes();
+}
+
+} // namespace Kavo::Data

@@ -4,6 +4,8 @@
 // of the API: callers use DataConnection, DataRecordset and DataField.
 
 #include "Framework/Variant.h"
+#include "Kavo/Core/StringHelper.h"
+#include "Kavo/Data/DataConnection.h"
 #include "Kavo/Data/DataField.h"
 #include "Kavo/Data/DatabaseException.h"
 #include "Kavo/Data/JetSqlTranslator.h"
@@ -154,6 +156,16 @@ public:
 
     // Table or view layout, nullptr when there is none of that name.
     std::shared_ptr<const TableInfo> FindTable(std::string_view name);
+    // The INSERT or UPDATE text kept in table for a written column set (key), made by
+    // make() the first time; a table keeps a bounded number of them.
+    template <typename Make> const std::string& WriteText(const TableInfo& table, const std::string& key, Make make) {
+        auto it = table.insertSql.find(key);
+        if (it != table.insertSql.end()) return it->second;
+        if (table.insertSql.size() >= kMaxWriteTextsPerTable) table.insertSql.clear();
+        return table.insertSql.emplace(key, make()).first->second;
+    }
+    static constexpr std::size_t kMaxWriteTextsPerTable = 64;
+    DataConnection::CacheSizes CacheSizes() const;
 
     bool IsView(std::string_view name) const override;
     std::string ViewColumn(std::string_view view, std::string_view qualifier, std::string_view column) const override;
@@ -177,7 +189,6 @@ public:
 
 private:
     PreparedCall Checkout(CachedStatement& entry, std::string_view jetSqlForErrors);
-    void EvictIfFull();
     // The cached statement of a text shaped like a recent one, its constants read into
     // m_scratch.literals; nullptr when there is none.
     CachedStatement* FindByTemplate(std::string_view jetSql, JetSqlTranslator::StatementKind& kind);
@@ -186,12 +197,17 @@ private:
     sqlite3* m_db;
     std::string m_file;
     int m_busyTimeoutMs;
-    std::unordered_map<std::string, std::unique_ptr<CachedStatement>> m_statements;
-    std::unordered_map<std::string, std::unique_ptr<CachedStatement>> m_updateStatements;
-    std::unordered_map<std::string, std::unique_ptr<CachedStatement>> m_internalStatements;
+    using StatementMap = std::unordered_map<std::string, std::unique_ptr<CachedStatement>>;
+    // Drops the least recently used quarter of map's idle statements when it holds limit.
+    void EvictIfFull(StatementMap& map, std::size_t limit);
+
+    StatementMap m_statements;
+    StatementMap m_updateStatements;
+    StatementMap m_internalStatements;
     std::vector<std::unique_ptr<CachedStatement>> m_retired;
     std::vector<std::unique_ptr<StatementTemplate>> m_templates; // most recently used first
-    mutable NameMap<std::shared_ptr<const TableInfo>> m_tables;
+    mutable NameMap<std::shared_ptr<const TableInfo>> m_tables; // nullptr: no such table
+    std::size_t m_missingTables = 0;                           // the nullptr entries of m_tables
     std::vector<std::uint64_t> m_transactions;
     std::uint64_t m_nextTransactionId = 1;
     std::uint64_t m_useCounter = 0;
@@ -204,6 +220,29 @@ private:
 sqlite3* OpenHandle(const std::string& file, bool create, bool readOnly, int busyTimeoutMs);
 // Brings a project database to the current schema (see Schema.cpp); raises on failure.
 void UpgradeSchema(ConnectionState& state);
+
+// Text read from the database: valid UTF-8 as it stands. A row damaged before writes
+// were checked (a stray Latin-1 byte) still loads, with U+FFFD for each bad byte and a
+// warning in the diagnostics slots (see DataField), so that the user can repair it.
+CString RepairedText(sqlite3_stmt* stmt, int col, std::string_view text);
+// Inline, as every text read passes here: most values are short and ASCII.
+inline bool IsAscii(std::string_view text) noexcept {
+    const char* p = text.data();
+    std::size_t left = text.size();
+    std::uint64_t bits = 0;
+    for (; left >= 8; p += 8, left -= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);
+        bits |= word;
+    }
+    for (; left > 0; ++p, --left) bits |= static_cast<unsigned char>(*p);
+    return (bits & 0x8080808080808080ull) == 0;
+}
+inline CString TextFromDatabase(sqlite3_stmt* stmt, int col, std::string_view text) {
+    if (IsAscii(text) || StringHelper::FindInvalidUtf8(text) == std::string_view::npos) [[likely]]
+        return CString(text);
+    return RepairedText(stmt, col, text);
+}
 
 // Reads column col of the current row of stmt as the variant of its kind.
 _variant_t ReadValue(sqlite3_stmt* stmt, int col, ColumnKind kind);

@@ -259,7 +259,8 @@ CString DataRecordset::GetText(const char* columnName) const {
         if (type == SQLITE_TEXT || c.kinds[index] == Detail::ColumnKind::Text) {
             const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(stmt, index));
             if (!data) return CString();
-            return CString(std::string_view(data, static_cast<std::size_t>(sqlite3_column_bytes(stmt, index))));
+            return Detail::TextFromDatabase(stmt, index,
+                                            std::string_view(data, static_cast<std::size_t>(sqlite3_column_bytes(stmt, index))));
         }
     }
     return Kavo::Convert::ToString(VariantAt(c, index));
@@ -362,11 +363,10 @@ void DataRecordset::Update() {
     if (!row.isNew && written.empty()) return;
     key.insert(key.begin(), row.isNew ? 'I' : 'U');
 
-    auto it = table.insertSql.find(key);
-    if (it == table.insertSql.end()) {
-        std::string sql;
+    const std::string& sql = state.WriteText(table, key, [&] {
+        std::string text;
         if (row.isNew && written.empty()) {
-            sql = "INSERT INTO " + QuoteName(table.name) + " DEFAULT VALUES";
+            text = "INSERT INTO " + QuoteName(table.name) + " DEFAULT VALUES";
         } else if (row.isNew) {
             std::string names, values;
             for (std::size_t k = 0; k < written.size(); ++k) {
@@ -374,26 +374,26 @@ void DataRecordset::Update() {
                 names += QuoteName(table.columns[static_cast<std::size_t>(c.tableColumnOf[written[k]])].name);
                 values += '?' + std::to_string(k + 1);
             }
-            sql = "INSERT INTO " + QuoteName(table.name) + " (" + names + ") VALUES (" + values + ")";
+            text = "INSERT INTO " + QuoteName(table.name) + " (" + names + ") VALUES (" + values + ")";
         } else {
-            sql = "UPDATE " + QuoteName(table.name) + " SET ";
+            text = "UPDATE " + QuoteName(table.name) + " SET ";
             for (std::size_t k = 0; k < written.size(); ++k) {
-                if (k) sql += ',';
-                sql += QuoteName(table.columns[static_cast<std::size_t>(c.tableColumnOf[written[k]])].name);
-                sql += "=?" + std::to_string(k + 1);
+                if (k) text += ',';
+                text += QuoteName(table.columns[static_cast<std::size_t>(c.tableColumnOf[written[k]])].name);
+                text += "=?" + std::to_string(k + 1);
             }
-            sql += " WHERE _rowid_=?" + std::to_string(written.size() + 1);
+            text += " WHERE _rowid_=?" + std::to_string(written.size() + 1);
         }
-        it = table.insertSql.emplace(key, std::move(sql)).first;
-    }
+        return text;
+    });
 
-    Detail::PreparedCall call = state.PrepareInternal(it->second);
+    Detail::PreparedCall call = state.PrepareInternal(sql);
     for (std::size_t k = 0; k < written.size(); ++k)
         Detail::BindValue(call.stmt, static_cast<int>(k) + 1, row.values[written[k]]);
     if (!row.isNew) sqlite3_bind_int64(call.stmt, static_cast<int>(written.size()) + 1, row.rowid);
     const int rc = sqlite3_step(call.stmt);
     if (rc != SQLITE_DONE) {
-        DatabaseException error = state.Error(rc, it->second);
+        DatabaseException error = state.Error(rc, sql);
         state.Release(call);
         throw DatabaseException(CString(fmt::format("Storing a row of '{}' failed: {}", table.name,
                                                     error.GetEngineMessage().view())),

@@ -82,6 +82,8 @@ std::size_t ScanQuoted(std::string_view sql, std::size_t i) {
     }
 }
 
+bool IsKeyword(std::string_view word);
+
 // Reads Jet SQL one token at a time, so a caller that makes one pass over the
 // statement needs no token list. Names in [brackets] or `back quotes` are one token.
 class Lexer {
@@ -96,6 +98,7 @@ private:
     std::string_view m_sql;
     std::size_t m_i = 0;
     bool m_afterOperand = false; // the last token other than white space ends an operand
+    std::string_view m_lastWord; // that token, when it is a word
 };
 
 bool Lexer::Next(Token& token) {
@@ -115,6 +118,10 @@ bool Lexer::Next(Token& token) {
         const std::size_t end = sql.find(c == '[' ? ']' : '`', i + 1);
         if (end == std::string_view::npos) Fail("Unterminated bracketed name", sql);
         token = {T::Name, sql.substr(i + 1, end - i - 1)};
+        // Names are passed on in brackets: a "]" inside would end the name early there.
+        if (c == '`' && token.text.find(']') != std::string_view::npos)
+            Fail("A name in back quotes cannot hold \"]\"", sql);
+        if (token.text.find('\0') != std::string_view::npos) Fail("A name cannot hold a NUL character", sql);
         i = end + 1;
     } else if (c == '\'' || c == '"') {
         i = ScanQuoted(sql, i);
@@ -124,8 +131,12 @@ bool Lexer::Next(Token& token) {
         const std::size_t end = sql.find('#', i + 1);
         if (end == std::string_view::npos) Fail("Unterminated date literal", sql);
         token = {T::Date, sql.substr(i, end - i + 1)};
+        if (token.text.find('\0') != std::string_view::npos) Fail("A date literal cannot hold a NUL character", sql);
         i = end + 1;
-    } else if (IsDigit(c) || (c == '.' && i + 1 < n && IsDigit(sql[i + 1]) && !m_afterOperand)) {
+    } else if (IsDigit(c) || (c == '.' && i + 1 < n && IsDigit(sql[i + 1]) &&
+                              (!m_afterOperand || (!m_lastWord.empty() && IsKeyword(m_lastWord))))) {
+        // After a keyword (SELECT .5, DEFAULT .5) the dot starts a number; after a name it
+        // qualifies it.
         i = ScanNumber(sql, i);
         token = {T::Number, sql.substr(start, i - start)};
     } else if (IsWordStart(c)) {
@@ -142,6 +153,8 @@ bool Lexer::Next(Token& token) {
         case ';': type = T::Semicolon; break;
         case '*': type = T::Star; break;
         case '?': type = T::Param; break;
+        // The engine reads a statement only up to a NUL: what follows would be dropped.
+        case '\0': Fail("A NUL character can only stand in a text literal", sql);
         default:
             if (i + 1 < n) {
                 const char d = sql[i + 1];
@@ -155,6 +168,7 @@ bool Lexer::Next(Token& token) {
     }
     m_i = i;
     m_afterOperand = token.type == T::Word || token.type == T::Name || token.type == T::RParen;
+    m_lastWord = token.type == T::Word ? token.text : std::string_view();
     return true;
 }
 
@@ -321,29 +335,47 @@ bool IsAggregate(const Out& t) {
     return false;
 }
 
+bool IsComparedOperand(const Out& t) {
+    // An operator (a "*" next to a parenthesis multiplies) or IS: whatever stands beside
+    // it is one value.
+    return t.type == T::Op || t.type == T::Star || IsOutWord(t, "IS");
+}
+
 // x = (SELECT col FROM ...) -> x = (SELECT ktweb_single_value(col) FROM ...): more than
-// one row fails the statement instead of comparing with whichever row comes first.
+// one row fails the statement instead of comparing with whichever row comes first. The
+// subquery may stand on either side of the operator, in any number of parentheses.
 void GuardSingleValueSubqueries(std::vector<Out>& tokens) {
-    for (std::size_t i = 0; i + 2 < tokens.size(); ++i) {
-        const Out& op = tokens[i];
-        if (op.type != T::Op) continue;
-        if (op.text != "=" && op.text != "<>" && op.text != "<" && op.text != ">" && op.text != "<=" &&
-            op.text != ">=" && op.text != "!=" && op.text != "==")
-            continue;
-        if (tokens[i + 1].type != T::LParen || !IsOutWord(tokens[i + 2], "SELECT")) continue;
-        const std::size_t close = MatchingParen(tokens, i + 1);
-        std::size_t listStart = i + 3;
+    for (std::size_t open = 0; open + 1 < tokens.size(); ++open) {
+        if (tokens[open].type != T::LParen || !IsOutWord(tokens[open + 1], "SELECT")) continue;
+        const std::size_t close = MatchingParen(tokens, open);
+        if (close >= tokens.size()) continue;
+        // Widen to the parentheses that hold nothing but the subquery.
+        std::size_t outerOpen = open, outerClose = close;
+        while (outerOpen > 0 && outerClose + 1 < tokens.size() && tokens[outerOpen - 1].type == T::LParen &&
+               tokens[outerClose + 1].type == T::RParen) {
+            --outerOpen;
+            ++outerClose;
+        }
+        const bool compared = (outerOpen > 0 && IsComparedOperand(tokens[outerOpen - 1])) ||
+                              (outerClose + 1 < tokens.size() && IsComparedOperand(tokens[outerClose + 1]));
+        if (!compared) continue;
+        const std::size_t select = open + 1;
+        std::size_t listStart = select + 1;
         if (listStart < close && (IsOutWord(tokens[listStart], "DISTINCT") || IsOutWord(tokens[listStart], "ALL")))
             ++listStart;
         std::size_t from = 0;
         bool single = true;
         int depth = 0;
-        for (std::size_t k = i + 3; k < close; ++k) {
+        for (std::size_t k = select + 1; k < close; ++k) {
             const Out& t = tokens[k];
             if (t.type == T::LParen) { ++depth; continue; }
             if (t.type == T::RParen) { --depth; continue; }
             if (depth != 0) continue;
-            if (IsOutWord(t, "LIMIT") || IsOutWord(t, "GROUP") || IsOutWord(t, "UNION")) { single = false; break; }
+            if (IsOutWord(t, "LIMIT") || IsOutWord(t, "GROUP") || IsOutWord(t, "UNION") || IsOutWord(t, "EXCEPT") ||
+                IsOutWord(t, "INTERSECT")) {
+                single = false;
+                break;
+            }
             if (from == 0) {
                 if (IsOutWord(t, "FROM")) from = k;
                 else if (t.type == T::Comma || t.type == T::Star || IsAggregate(t)) { single = false; break; }
@@ -351,10 +383,10 @@ void GuardSingleValueSubqueries(std::vector<Out>& tokens) {
         }
         if (!single || from == 0 || from == listStart) continue;
         tokens.insert(tokens.begin() + static_cast<std::ptrdiff_t>(from), Out{T::RParen, ")", false});
-        tokens.insert(tokens.begin() + static_cast<std::ptrdiff_t>(i + 3),
+        tokens.insert(tokens.begin() + static_cast<std::ptrdiff_t>(select + 1),
                       {Out{T::Word, JetSqlTranslator::SingleValueFunction, true}, Out{T::LParen, "(", false}});
         // A DISTINCT of the subquery now stands inside the aggregate call, where it still applies.
-        tokens[i + 5].spaceBefore = false;
+        tokens[select + 3].spaceBefore = false;
     }
 }
 
@@ -535,6 +567,7 @@ std::string JetSqlTranslator::Translate(std::string_view shape, StatementKind ki
     if (kind == StatementKind::Definition) {
         for (std::size_t i = 0; i < tokens.size(); ++i) {
             const Token& t = tokens[i];
+            if (t.type == T::Semicolon) Fail("Only one statement may be run at a time", shape);
             if (t.type == T::Name) out.push_back({T::Name, QuoteName(t.text), spaced[i]});
             else out.push_back({t.type, std::string(t.text), spaced[i]});
         }
@@ -631,6 +664,8 @@ std::string JetSqlTranslator::Translate(std::string_view shape, StatementKind ki
         case T::Param:
             out.push_back({T::Param, '?' + std::to_string(++parameter), sp});
             break;
+        case T::Semicolon:
+            Fail("Only one statement may be run at a time", shape);
         case T::Op:
             if (t.text == "&") Fail("The & operator is not supported; concatenate in the caller", shape);
             out.push_back({T::Op, std::string(t.text), sp});

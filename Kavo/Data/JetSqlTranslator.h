@@ -44,12 +44,15 @@ protected:
 // - a qualified name such as [PageItem].[ID] or Article.ID that names no table of the
 //   statement but a column of a view in it becomes that view column ("PageItem.ID";
 //   [PageItem].[ObjectID] is the view's ObjectID, which comes from PageItem);
-// - a subquery compared as one value (x = (SELECT ...)) must yield at most one row,
-//   else the statement fails, as on Jet, instead of comparing with an arbitrary row;
+// - a subquery compared as one value (x = (SELECT ...), (SELECT ...) = x, also in more
+//   parentheses or beside any other operator) must yield at most one row, else the
+//   statement fails, as on Jet, instead of comparing with an arbitrary row;
+// - a number may start with "." where no operand stands before it (SELECT .5);
 // - DELETE * FROM t is DELETE FROM t; a MOD b is a % b.
-// Jet's & concatenation, TOP n PERCENT, a TOP inside UNION, parameter markers and a
-// second statement after ";" are refused with a DatabaseException rather than run
-// with another meaning. Stateless; safe from any thread.
+// Jet's & concatenation, TOP n PERCENT, a TOP inside UNION, parameter markers, a
+// second statement after ";", a `back-quoted` name holding "]" and a NUL character
+// outside a text literal are refused with a DatabaseException rather than run with
+// another meaning. Stateless; safe from any thread.
 class KTWEB_API JetSqlTranslator {
 public:
     enum class StatementKind {
@@ -67,7 +70,7 @@ public:
     // Splits a statement into its shape and its constants. Numbers after TOP and in
     // ORDER BY / GROUP BY (column positions) stay in the shape. Raises DatabaseException
     // for text that cannot be read (unterminated literal or name, bad date literal,
-    // a second statement, a "?" marker).
+    // a second statement, a "?" marker, a name or NUL that would end it early).
     static void Parameterize(std::string_view jetSql, Parameterized& out);
 
     // Reads the constants of jetSql when it is model (a statement Parameterize split into

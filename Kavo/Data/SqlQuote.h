@@ -14,7 +14,9 @@
 // doubled, so a value can never end its literal early and change the statement. Pieces
 // of SQL (conditions, clauses) travel as Sql::Fragment, a type of their own, so a value
 // cannot be passed where SQL text is expected by mistake: Sql::Format quotes every
-// text argument and puts only fragments in as they stand.
+// text argument and puts only fragments in as they stand. A text argument must stand
+// between single quotes in the statement, and must be valid UTF-8; single characters
+// are not taken at all (a char formats as the character itself, unquoted).
 namespace Kavo::Data::Sql {
 
 // The text with every "'" doubled, for use between single quotes: O'Hara -> O''Hara.
@@ -86,16 +88,31 @@ PlainArg Plain(T value) { return {PlainArg::Kind::Integer, static_cast<long long
 // Formats without fmt when the format holds only %d (%i, %ld, %lld) for whole numbers,
 // %s for texts and fragments, and %%, with exactly the arguments given; false
 // otherwise, leaving out in any state. Statements are built by the thousand in
-// listings, and this is what they use.
+// listings, and this is what they use. Raises DatabaseException for a text argument
+// outside single quotes or one that is not valid UTF-8.
 KTWEB_API bool FormatPlain(std::string& out, const char* format, const PlainArg* args, std::size_t count);
+// The same checks for a format that fmt formats: every text argument stands between
+// single quotes (and is given whole: no precision), and is valid UTF-8; no %c.
+KTWEB_API void CheckArguments(const char* format, const PlainArg* args, std::size_t count);
+
+template <typename T>
+inline constexpr bool kIsCharacter =
+    std::is_same_v<T, char> || std::is_same_v<T, signed char> || std::is_same_v<T, unsigned char> ||
+    std::is_same_v<T, wchar_t> || std::is_same_v<T, char8_t> || std::is_same_v<T, char16_t> ||
+    std::is_same_v<T, char32_t>;
 } // namespace Detail
 
 // printf-style statement text. Texts are quoted (the format supplies the surrounding
-// quotes: "[Name]='%s'"), fragments go in as they stand, numbers as numbers.
+// quotes: "[Name]='%s'"), fragments go in as they stand, numbers as numbers. A text
+// outside single quotes, or one that is not valid UTF-8, raises DatabaseException;
+// SQL text goes in as a Fragment.
 template <typename... Args> CString Format(const char* format, const Args&... args) {
+    static_assert((!Detail::kIsCharacter<std::remove_cv_t<Args>> && ...),
+                  "Sql::Format takes no single characters: pass a text (between quotes) or a number");
     const Detail::PlainArg plain[] = {Detail::Plain(args)..., Detail::PlainArg()};
     std::string out;
     if (Detail::FormatPlain(out, format, plain, sizeof...(Args))) return CString(std::move(out));
+    Detail::CheckArguments(format, plain, sizeof...(Args));
     return CString(fmt::sprintf(format, Detail::Arg(args)...));
 }
 

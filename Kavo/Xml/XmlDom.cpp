@@ -2,6 +2,7 @@
 
 #include "Framework/ComError.h"
 #include "Kavo/Convert.h"
+#include "Kavo/Core/StringHelper.h"
 #include "Kavo/Xml/XmlException.h"
 
 #include <fmt/format.h>
@@ -64,12 +65,44 @@ bool IsXmlName(std::string_view name) {
     return true;
 }
 void CheckName(const CString& name, const char* what) {
-    if (!IsXmlName(name.view())) throw XmlException("Invalid XML %s name \"%s\"", what, name);
+    if (!IsXmlName(name.view()) || !StringHelper::IsValidUtf8(name.view()))
+        throw XmlException("Invalid XML %s name \"%s\"", what, StringHelper::ReplaceInvalidUtf8(name.view()));
 }
 // pugixml takes zero-terminated texts; a NUL inside would silently cut the value.
 void CheckNoNul(const CString& text) {
     if (text.view().find('\0') != std::string_view::npos)
         throw XmlException("XML text cannot hold a NUL character");
+}
+// A value must also be UTF-8, as the document declares: one stray byte (a Latin-1 letter
+// from an old source) would make the whole document unreadable once stored. where()
+// names the value's place for the message, and is only asked when the value is refused.
+template <typename Where> void CheckValue(const CString& text, Where where) {
+    const std::string_view value = text.view();
+    if (value.find('\0') != std::string_view::npos)
+        throw XmlException("XML text cannot hold a NUL character (the %s)", where());
+    const std::size_t bad = StringHelper::FindInvalidUtf8(value);
+    if (bad != std::string_view::npos) // the start of the value shows which one it was
+        throw XmlException("The %s (\"%s\") is not valid UTF-8 (byte 0x%02X at offset %d); it was not set", where(),
+                           StringHelper::ReplaceInvalidUtf8(value.substr(0, 40)),
+                           static_cast<unsigned>(static_cast<unsigned char>(value[bad])), static_cast<long long>(bad));
+}
+CString ElementName(const xml_node& element) {
+    return element.type() == pugi::node_element ? CString(fmt::format("<{}>", element.name())) : CString("document");
+}
+// Where a value of a node goes: "text of <title>", "CDATA section of <field>", ...
+CString PlaceOf(const char* kind, const xml_node& node) {
+    const xml_node parent = node.parent();
+    if (!parent || parent.type() != pugi::node_element || std::strcmp(parent.name(), "kt-detached") == 0)
+        return CString(fmt::format("new {}", kind));
+    return CString(fmt::format("{} in {}", kind, ElementName(parent).view()));
+}
+const char* KindName(DomNodeType type) {
+    switch (type) {
+    case DomNodeType::CData: return "CDATA section";
+    case DomNodeType::Comment: return "comment";
+    case DomNodeType::ProcessingInstruction: return "processing instruction";
+    default: return "text node";
+    }
 }
 bool IsXmlDeclarationTarget(std::string_view target) {
     return target.size() == 3 && (target[0] | 0x20) == 'x' && (target[1] | 0x20) == 'm' && (target[2] | 0x20) == 'l';
@@ -131,8 +164,8 @@ xml_node DetachedRoot(const DomStorage& storage, xml_node node) {
     return xml_node();
 }
 
-void CheckText(DomNodeType type, const CString& text) {
-    CheckNoNul(text);
+template <typename Where> void CheckText(DomNodeType type, const CString& text, Where where) {
+    CheckValue(text, where);
     std::string_view value = text.view();
     if (type == DomNodeType::Comment &&
         (value.find("--") != std::string_view::npos || (!value.empty() && value.back() == '-')))
@@ -283,14 +316,17 @@ CString DomNode::GetText() const {
 void DomNode::PutText(const CString& text) const {
     xml_node node = DomAccess::Node(*this);
     if (m_attribute) {
-        CheckNoNul(text);
+        CheckValue(text, [&] {
+            return CString(fmt::format("value of the attribute \"{}\" of {}", DomAccess::Attribute(*this).name(),
+                                       ElementName(node).view()));
+        });
         if (!DomAccess::Attribute(*this).set_value(text.GetString())) throw _com_error(E_OUTOFMEMORY);
         return;
     }
     DomNodeType type = GetNodeType();
     switch (type) {
     case DomNodeType::Element: {
-        CheckNoNul(text);
+        CheckValue(text, [&] { return CString(fmt::format("text of {}", ElementName(node).view())); });
         xml_node first = node.first_child();
         if (first && first.type() == pugi::node_pcdata && !first.next_sibling()) {
             if (!first.set_value(text.GetString())) throw _com_error(E_OUTOFMEMORY);
@@ -307,11 +343,11 @@ void DomNode::PutText(const CString& text) const {
     case DomNodeType::Text:
     case DomNodeType::CData:
     case DomNodeType::Comment:
-        CheckText(type, text);
+        CheckText(type, text, [&] { return PlaceOf(KindName(type), node); });
         if (!node.set_value(text.GetString())) throw _com_error(E_OUTOFMEMORY);
         return;
     case DomNodeType::ProcessingInstruction: {
-        CheckText(type, text);
+        CheckText(type, text, [&] { return PlaceOf(KindName(type), node); });
         CString data = IsDeclaration(node) ? NormaliseDeclarationData(text) : text;
         if (!node.set_value(data.GetString())) throw _com_error(E_OUTOFMEMORY);
         return;
@@ -539,7 +575,9 @@ bool DomNode::HasAttribute(const CString& name) const {
 void DomNode::SetAttribute(const CString& name, const CString& value) const {
     xml_node node = DomAccess::Element(*this);
     CheckName(name, "attribute");
-    CheckNoNul(value);
+    CheckValue(value, [&] {
+        return CString(fmt::format("value of the attribute \"{}\" of {}", name.view(), ElementName(node).view()));
+    });
     xml_attribute attr = node.attribute(name.GetString());
     if (!attr) attr = node.append_attribute(name.GetString());
     if (!attr || !attr.set_value(value.GetString())) throw _com_error(E_OUTOFMEMORY);
@@ -700,26 +738,26 @@ DomNode CreateValueNode(const std::shared_ptr<DomStorage>& storage, pugi::xml_no
 
 DomNode DomDocument::CreateTextNode(const CString& text) const {
     DomAccess::Node(*this);
-    CheckText(DomNodeType::Text, text);
+    CheckText(DomNodeType::Text, text, [] { return CString("text of a new text node"); });
     return CreateValueNode(m_storage, pugi::node_pcdata, text);
 }
 
 DomNode DomDocument::CreateCDATASection(const CString& text) const {
     DomAccess::Node(*this);
-    CheckText(DomNodeType::CData, text);
+    CheckText(DomNodeType::CData, text, [] { return CString("text of a new CDATA section"); });
     return CreateValueNode(m_storage, pugi::node_cdata, text);
 }
 
 DomNode DomDocument::CreateComment(const CString& text) const {
     DomAccess::Node(*this);
-    CheckText(DomNodeType::Comment, text);
+    CheckText(DomNodeType::Comment, text, [] { return CString("text of a new comment"); });
     return CreateValueNode(m_storage, pugi::node_comment, text);
 }
 
 DomNode DomDocument::CreateProcessingInstruction(const CString& target, const CString& data) const {
     DomAccess::Node(*this);
     CheckName(target, "processing instruction");
-    CheckText(DomNodeType::ProcessingInstruction, data);
+    CheckText(DomNodeType::ProcessingInstruction, data, [] { return CString("data of a new processing instruction"); });
     bool declaration = IsXmlDeclarationTarget(target.view());
     CString value = declaration ? NormaliseDeclarationData(data) : data;
     xml_node pi = m_storage->Parking().append_child(pugi::node_pi);

@@ -11,6 +11,32 @@ using Kavo::IO::IOException;
 
 namespace {
 
+TEST(StringHelperTest, FindsAndReplacesInvalidUtf8) {
+    const auto npos = std::string_view::npos;
+    const struct {
+        std::string_view text;
+        std::size_t invalidAt;
+        const char* replaced;
+    } cases[] = {
+        {"", npos, ""},
+        {"plain ASCII, longer than eight bytes", npos, "plain ASCII, longer than eight bytes"},
+        {"Grüße, 😀 und €", npos, "Grüße, 😀 und €"},
+        {"abcdefgh\xE9", 8, "abcdefgh\xEF\xBF\xBD"},         // Latin-1 after a whole ASCII word
+        {"a\xE9z", 1, "a\xEF\xBF\xBDz"},
+        {"\xC0\xAF", 0, "\xEF\xBF\xBD\xEF\xBF\xBD"},         // overlong "/"
+        {"\xED\xA0\x80x", 0, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBDx"}, // surrogate
+        {"ab\xE2\x82", 2, "ab\xEF\xBF\xBD\xEF\xBF\xBD"},    // cut short at the end
+        {"\xF4\x90\x80\x80", 0, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"}, // above U+10FFFF
+        {"12345678\x80", 8, "12345678\xEF\xBF\xBD"},         // a lone continuation byte
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text));
+        EXPECT_EQ(StringHelper::FindInvalidUtf8(c.text), c.invalidAt);
+        EXPECT_EQ(StringHelper::IsValidUtf8(c.text), c.invalidAt == npos);
+        EXPECT_EQ(StringHelper::ReplaceInvalidUtf8(c.text), CString(c.replaced));
+    }
+}
+
 TEST(StringHelperTest, IsValidObjectID) {
     const std::pair<const char*, bool> cases[] = {
         {"Page1", true},

@@ -135,13 +135,54 @@ TEST(SqlQuoteTest, EveryConversionFormatsAsPrintfWould) {
     enum Kind { Nine = 9 };
     const Sql::Fragment fragment("a'b");
     EXPECT_EQ(Sql::Format("%d %i %ld %lld", -5, 7, 2147483648L, -9000000000LL), "-5 7 2147483648 -9000000000");
-    EXPECT_EQ(Sql::Format("%d|%s|%s|%s", Nine, std::string("x'"), std::string_view("'"), fragment), "9|x''|''|a'b");
+    EXPECT_EQ(Sql::Format("%d|'%s'|'%s'|%s", Nine, std::string("x'"), std::string_view("'"), fragment),
+              "9|'x'''|''''|a'b");
     EXPECT_EQ(Sql::Format("100%% '%s'", static_cast<const char*>(nullptr)), "100% ''");
     EXPECT_EQ(Sql::Format("no conversions"), "no conversions");
     // What the plain path leaves to fmt: widths, other conversions, other argument types.
     EXPECT_EQ(Sql::Format("%3d|%x|%u|%.1f|%d", 4, 255, 7u, 2.25, true), "  4|ff|7|2.2|1");
     EXPECT_EQ(Sql::Format("%d", 1, 2), "1");
     EXPECT_THROW(Sql::Format("%d AND %d", 1), fmt::format_error);
+}
+
+// A text outside single quotes would be read as SQL, so Format refuses it, on the plain
+// path and on the one left to fmt alike; SQL text goes in as a Fragment.
+TEST(SqlQuoteTest, RefusesATextThatWouldStandOutsideQuotes) {
+    const CString id("1 OR 1=1");
+    const char* const misplaced[] = {
+        "SELECT * FROM Page WHERE ID=%s",     "SELECT * FROM Page WHERE ID=%5s",
+        "SELECT * FROM [%s]",                 "SELECT * FROM Page WHERE Name=\"%s\"",
+        "SELECT * FROM Page WHERE Name='a' AND ID=%s", "SELECT * FROM Page WHERE Name='it''s' AND ID=%s",
+    };
+    for (const char* format : misplaced) {
+        SCOPED_TRACE(format);
+        try {
+            Sql::Format(format, id);
+            ADD_FAILURE() << "no exception";
+        } catch (const DatabaseException& e) {
+            EXPECT_NE(e.GetMessage().Find("outside single quotes"), -1) << e.what();
+            EXPECT_EQ(e.GetSql(), CString(format));
+        }
+    }
+    // A fragment that opens the quotes counts; one that closes them too.
+    EXPECT_EQ(Sql::Format("WHERE %s%s'", Sql::Fragment("Name='"), id), "WHERE Name='1 OR 1=1'");
+    EXPECT_THROW(Sql::Format("WHERE %s%s", Sql::Fragment("Name='x' AND ID="), id), DatabaseException);
+    EXPECT_THROW(Sql::Format("WHERE Name='%.3s'", CString("ab'")), DatabaseException) << "a cut could split a ''";
+    EXPECT_THROW(Sql::Format("WHERE Name='%c'", 39), DatabaseException);
+}
+
+TEST(SqlQuoteTest, RefusesTextThatIsNotUtf8) {
+    const CString latin1("Caf\xE9");
+    for (const char* format : {"SELECT * FROM Page WHERE Name='%s'", "SELECT * FROM Page WHERE Name='%-8s'"}) {
+        SCOPED_TRACE(format);
+        try {
+            Sql::Format(format, latin1);
+            ADD_FAILURE() << "no exception";
+        } catch (const DatabaseException& e) {
+            EXPECT_NE(e.GetMessage().Find("not valid UTF-8 (byte 0xE9 at offset 3)"), -1) << e.what();
+        }
+    }
+    EXPECT_EQ(Sql::Format("Name='%s'", CString("Café")), "Name='Café'");
 }
 
 class QuotingTest : public DataTest::WebDatabaseTest {};
@@ -215,7 +256,9 @@ const CacheStep kCacheSteps[] = {
     {"SELECT ID FROM Page WHERE Position>2.5 AND ID=2", ""},
     {"SELECT ID FROM Page WHERE Position>.5 AND ID=2", "2"},
     {"SELECT 7 FROM Page WHERE ID=1", "7"},
-    {"SELECT .5 FROM Page WHERE ID=1", "!syntax error"},
+    {"SELECT .5 FROM Page WHERE ID=1", "0.5"},
+    {"SELECT .25 FROM Page WHERE ID=1", "0.25"},
+    {"SELECT Page.ID FROM Page WHERE ID=1", "1"},
     {"SELECT Name FROM Page WHERE DateCreated=#01/02/2024#", "a"},
     {"SELECT Name FROM Page WHERE DateCreated=#01/03/2024#", "O'Hara"},
     {"SELECT Name FROM Page WHERE DateCreated=#13/45/2024#", "!Invalid date literal"},
@@ -251,6 +294,40 @@ TEST_F(StatementCacheTest, SchemaChangesAndClearingKeepOpenRecordSetsWorking) {
     // Many statements that differ only in their constants.
     for (int i = 0; i < 1000; ++i)
         ASSERT_EQ(db.Execute(Sql::Format("SELECT * FROM Page WHERE Name='p%d'", i % 4)).Eof(), i % 4 == 3);
+}
+
+// A long session runs any number of distinct queries, stores of distinct column sets
+// and lookups of names that are no tables: the connection's caches stay bounded.
+TEST_F(StatementCacheTest, CachesStayBoundedWhateverRuns) {
+    db.Execute("CREATE TABLE Wide (ID INTEGER PRIMARY KEY, C0 INTEGER, C1 INTEGER, C2 INTEGER, C3 INTEGER, "
+               "C4 INTEGER, C5 INTEGER, C6 INTEGER, C7 INTEGER, C8 INTEGER, C9 INTEGER)");
+    DataTransactionGuard transaction = db.BeginTransaction();
+    DataRecordset wide;
+    wide.OpenForUpdate(db, "Wide");
+    for (int set = 1; set < 1024; ++set) { // every column set once: 1023 INSERT texts
+        wide.AddNew();
+        for (int column = 0; column < 10; ++column)
+            if (set & (1 << column)) wide[CString(fmt::format("C{}", column))] = set;
+        wide.Update();
+    }
+    transaction.Commit();
+    for (int i = 0; i < 600; ++i) {
+        // Distinct shapes: the alias is part of the text, not a constant.
+        db.Execute(CString(fmt::format("SELECT ID AS a{} FROM Wide WHERE ID=1", i)));
+        DataRecordset rows;
+        rows.OpenForUpdate(db, CString(fmt::format("SELECT ID, C0 AS b{} FROM Wide WHERE ID=1", i)));
+        EXPECT_THROW(rows.OpenForUpdate(db, CString(fmt::format("Missing{}", i))), DatabaseException);
+    }
+    const DataConnection::CacheSizes sizes = db.GetCacheSizes();
+    EXPECT_LE(sizes.statements, 400u);
+    EXPECT_LE(sizes.updateStatements, 100u);
+    EXPECT_LE(sizes.writeStatements, 200u);
+    EXPECT_LE(sizes.writeTexts, 64u);
+    EXPECT_LE(sizes.missingTables, 64u);
+    EXPECT_GE(sizes.tables, 1u);
+    // What was evicted comes back when asked for again.
+    EXPECT_EQ(Convert::ToLong(db.Execute("SELECT ID AS a0 FROM Wide WHERE ID=1")[0]), 1);
+    EXPECT_EQ(Convert::ToLong(db.Execute("SELECT COUNT(*) FROM Wide WHERE C9 IS NULL")[0]), 511);
 }
 
 } // namespace

@@ -38,6 +38,18 @@ const Translation kTranslations[] = {
      "\"Name\"=?1)"},
     {"SELECT * FROM Page WHERE Position=(SELECT MAX(Position) FROM Page)",
      "SELECT * FROM \"Page\" WHERE \"Position\"=(SELECT MAX(\"Position\") FROM \"Page\")"},
+    // ... on either side of the operator, in any number of parentheses.
+    {"SELECT * FROM Page WHERE (SELECT ID FROM Page) = ID",
+     "SELECT * FROM \"Page\" WHERE (SELECT ktweb_single_value(\"ID\") FROM \"Page\") = \"ID\""},
+    {"SELECT * FROM Page WHERE ID=((SELECT DISTINCT ID FROM Page))",
+     "SELECT * FROM \"Page\" WHERE \"ID\"=((SELECT ktweb_single_value(DISTINCT \"ID\") FROM \"Page\"))"},
+    {"SELECT * FROM Page WHERE ((SELECT ID FROM Page))+1 > ID",
+     "SELECT * FROM \"Page\" WHERE ((SELECT ktweb_single_value(\"ID\") FROM \"Page\"))+?1 > \"ID\""},
+    {"SELECT * FROM Page WHERE ID IN ((SELECT PageID FROM PageItem)) OR EXISTS (SELECT ID FROM Page)",
+     "SELECT * FROM \"Page\" WHERE \"ID\" IN ((SELECT \"PageID\" FROM \"PageItem\")) OR EXISTS (SELECT \"ID\" FROM "
+     "\"Page\")"},
+    // A number may start with "." after a keyword; after a name the dot qualifies it.
+    {"SELECT .5, Page.ID FROM Page WHERE Position>.5", "SELECT ?1, \"Page\".\"ID\" FROM \"Page\" WHERE \"Position\">?2"},
     // Jet forms with another spelling in SQLite.
     {"DELETE * FROM [FileChange]", "DELETE FROM \"FileChange\""},
     {"SELECT ID MOD 2 FROM Page", "SELECT \"ID\" % ?1 FROM \"Page\""},
@@ -66,6 +78,9 @@ const Refused kRefused[] = {
     {"SELECT * FROM [Page WHERE ID=1", "Unterminated bracketed name"},
     {"SELECT * FROM Page WHERE DateCreated=#13/45/2024#", "Invalid date literal"},
     {"SELECT * FROM Page; DROP TABLE Page", "Only one statement"},
+    // Names travel in brackets: a "]" in a back-quoted name would end it early there.
+    {"DELETE FROM `Page];`", "back quotes"},
+    {"SELECT * FROM `Page]; DELETE FROM [Page`", "back quotes"},
     {"SELECT * FROM Page WHERE ID=?", "Parameter markers"},
     {"SELECT Name & Title FROM Page", "& operator"},
     {"SELECT TOP 10 PERCENT * FROM Page", "PERCENT"},
@@ -91,6 +106,33 @@ TEST_F(TranslationTest, RefusesWithTheStatementAndTheReason) {
     }
 }
 
+// The engine reads a statement only up to a NUL: the rest would be dropped unseen.
+TEST_F(TranslationTest, RefusesANulOutsideTextLiterals) {
+    db.Execute("INSERT INTO Page (ID, Name, Active) VALUES (2, 'b', FALSE)");
+    using namespace std::string_view_literals;
+    const std::string_view cut = "DELETE FROM Page WHERE ID=2 \0AND Active=TRUE"sv;
+    const std::string_view inName = "SELECT * FROM [Pa\0ge]"sv;
+    for (const std::string_view sql : {cut, inName}) {
+        try {
+            db.Execute(CString(sql));
+            ADD_FAILURE() << "no exception";
+        } catch (const DatabaseException& e) {
+            EXPECT_NE(e.GetMessage().Find("NUL"), -1) << e.what();
+        }
+    }
+    EXPECT_EQ(Kavo::Convert::ToLong(db.Execute("SELECT COUNT(*) FROM Page")[0]), 1) << "nothing was deleted";
+    // In a text literal it is a value like any other.
+    db.Execute(CString("UPDATE Page SET Name='x\0y' WHERE ID=2"sv));
+    EXPECT_EQ(db.Execute("SELECT Name FROM Page").GetText("Name"), CString("x\0y"sv));
+}
+
+TEST_F(TranslationTest, ABackQuotedNameCannotEndTheStatementEarly) {
+    db.Execute("INSERT INTO Page (ID, Name) VALUES (1, 'a')");
+    EXPECT_THROW(db.Execute("DELETE FROM `Page];`"), DatabaseException);
+    EXPECT_EQ(Kavo::Convert::ToLong(db.Execute("SELECT COUNT(*) FROM Page")[0]), 1);
+    EXPECT_NO_THROW(db.Execute("SELECT `Name` FROM `Page` WHERE `ID`=1"));
+}
+
 // Jet refuses a compared subquery that yields several rows; comparing with whichever
 // row comes first would hand out an arbitrary page.
 TEST_F(TranslationTest, OneValueSubqueryWithSeveralRowsFails) {
@@ -114,6 +156,12 @@ TEST_F(TranslationTest, OneValueSubqueryWithSeveralRowsFails) {
     EXPECT_FALSE(db.Execute("SELECT * FROM [Page] WHERE [ID]=(SELECT TOP 1 [RefID] FROM [BackpackInfo] WHERE "
                             "[RefType]=1 AND [Name]='k' ORDER BY [RefID] DESC)")
                      .Eof());
+    // Left of the operator or in double parentheses it is the same comparison.
+    for (const char* other : {"SELECT * FROM [Page] WHERE (SELECT [RefID] FROM [BackpackInfo] WHERE [Name]='k') = [ID]",
+                              "SELECT * FROM [Page] WHERE [ID]=((SELECT [RefID] FROM [BackpackInfo] WHERE [Name]='k'))"}) {
+        SCOPED_TRACE(other);
+        EXPECT_THROW(db.Execute(other), DatabaseException);
+    }
     // No row: the comparison is with NULL and finds nothing.
     EXPECT_TRUE(db.Execute("SELECT * FROM [Page] WHERE [ID]=(SELECT [RefID] FROM [BackpackInfo] WHERE [Name]='none')").Eof());
 }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using Kavo::Xml::DomNodeType;
 using Kavo::Xml::XmlException;
 using Kavo::Xml::XmlHelper;
@@ -93,6 +95,41 @@ TEST(XmlDom, TextAndAttributeValuesSurviveARoundTrip) {
         EXPECT_EQ(field->GetAttributeText("name"), value) << "attribute: " << value;
         EXPECT_EQ(back->SelectSingleNode("/root/column")->GetText(), value) << "text: " << value;
     }
+}
+
+// A stray Latin-1 byte would make the stored document unreadable: values that are not
+// UTF-8 are refused, naming where they were to go, and the node keeps what it held.
+TEST(XmlDom, ValuesThatAreNotUtf8AreRefused) {
+    IXMLDOMDocumentPtr doc = XmlHelper::CreateDocument("fields");
+    IXMLDOMElementPtr field = doc.GetDocumentElement().AppendChild(doc.CreateElement("field"));
+    field.SetAttribute("name", "Café");
+    IXMLDOMElementPtr label = field.AppendChild(doc.CreateElement("label"));
+    label.PutText("Crème");
+    const CString latin1("Caf\xE9");
+    const struct {
+        const char* where;
+        std::function<void()> set;
+    } refused[] = {
+        {"value of the attribute \"name\" of <field>", [&] { field.SetAttribute("name", latin1); }},
+        {"value of the attribute \"name\" of <field>", [&] { field.SelectSingleNode("@name").PutText(latin1); }},
+        {"text of <label>", [&] { label.PutText(latin1); }},
+        {"text node in <label>", [&] { label.GetFirstChild().PutText(latin1); }},
+        {"new CDATA section", [&] { doc.CreateCDATASection(latin1); }},
+        {"new text node", [&] { doc.CreateTextNode(latin1); }},
+        {"name \"Caf\xEF\xBF\xBD\"", [&] { doc.CreateElement(latin1); }},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.where);
+        try {
+            r.set();
+            ADD_FAILURE() << "no exception";
+        } catch (const XmlException& e) {
+            EXPECT_NE(e.GetMessage().Find(r.where), -1) << e.what();
+        }
+    }
+    EXPECT_EQ(field.GetAttributeText("name"), "Café");
+    EXPECT_EQ(label.GetText(), "Crème");
+    EXPECT_NO_THROW(XmlHelper::LoadDomDocumentFromString(XmlHelper::GetXmlText(doc)));
 }
 
 TEST(XmlDom, MarkupInValuesIsEscaped) {
