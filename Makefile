@@ -32,8 +32,9 @@ asan-test: deps
 bench: build
 	@for b in $(BUILD_DIR)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done; true
 
+# `make install PREFIX=/opt/ktweb` installs there; the tool finds its library without LD_LIBRARY_PATH.
 install: build
-	cmake --install $(BUILD_DIR)
+	cmake --install $(BUILD_DIR) $(if $(PREFIX),--prefix $(PREFIX))
 
 clean:
 	rm -rf $(BUILD_DIR) $(ASAN_DIR)
