@@ -36,4 +36,13 @@ template <typename Body> bool Refusable(Body body) {
     }
 }
 
+// Runs body, which must succeed: any exception is a fault, reported with its message.
+template <typename Body> void MustSucceed(Body body, const char* what, std::string_view detail = {}) {
+    try {
+        body();
+    } catch (const std::exception& e) {
+        Fail(what, std::string(e.what()) + "\n" + std::string(detail));
+    }
+}
+
 } // namespace FuzzCheck

@@ -32,7 +32,9 @@ void ReadLinkRebuilds(const CString& url) {
     const WebHelper::ObjectTypeEnum type = WebHelper::DetectObjectType(url, id, &title);
     if (type == WebHelper::ObjectTypeNone) return;
     CString rebuilt = WebHelper::BuildObjectIDString(id, type);
-    if (!title.IsEmpty()) rebuilt = "oid://" + title + "." + rebuilt.Mid(6);
+    // A design title is written before the kind with a dot; an empty one ("oid://.page/x")
+    // reads as no title, so it is rebuilt with its dot.
+    if (!title.IsEmpty() || url.Mid(6, 1) == ".") rebuilt = "oid://" + title + "." + rebuilt.Mid(6);
     Check(rebuilt == url, "a link rebuilt from its parts equals its text", url.view());
     CString noTitleID;
     Check(WebHelper::DetectObjectType(url, noTitleID, nullptr) == type && noTitleID == id,

@@ -22,6 +22,7 @@ using Common::Webbing::WebArticle;
 using Common::Webbing::WebArticleStyle;
 using FieldDef = Common::Webbing::WebGenericStyleFieldDefinitionBase;
 using FuzzCheck::Check;
+using FuzzCheck::MustSucceed;
 using FuzzCheck::Refusable;
 
 // The value block operations are the article's own; the harness calls them directly.
@@ -33,6 +34,10 @@ struct Article : WebArticle {
     using WebArticle::StoreValues;
 };
 
+CString Text(FuzzedDataProvider& data, std::size_t maxLength) {
+    return CString(data.ConsumeRandomLengthString(maxLength));
+}
+
 _variant_t SomeValue(FuzzedDataProvider& data) {
     switch (data.ConsumeIntegralInRange(0, 4)) {
     case 0: return _variant_t(data.ConsumeIntegral<long long>());
@@ -42,7 +47,7 @@ _variant_t SomeValue(FuzzedDataProvider& data) {
         return _variant_t(COleDateTime(data.ConsumeIntegralInRange(100, 9999), data.ConsumeIntegralInRange(1, 12),
                                        data.ConsumeIntegralInRange(1, 28), data.ConsumeIntegralInRange(0, 23),
                                        data.ConsumeIntegralInRange(0, 59), data.ConsumeIntegralInRange(0, 59)));
-    default: return _variant_t(CString(data.ConsumeRandomLengthString(256)));
+    default: return _variant_t(Text(data, 256));
     }
 }
 
@@ -50,13 +55,13 @@ void ArticleValues(FuzzedDataProvider& data) {
     Article article;
     const int count = data.ConsumeIntegralInRange(0, 6);
     for (int i = 0; i < count; ++i) {
-        const CString name(data.ConsumeRandomLengthString(32));
+        const CString name = Text(data, 32);
         article.Values[name] = SomeValue(data);
     }
     CString xml;
     if (!Refusable([&] { xml = article.StoreValues(); })) return;
     Article loaded;
-    Check(Refusable([&] { loaded.LoadValues(xml); }), "stored values load", xml.view());
+    MustSucceed([&] { loaded.LoadValues(xml); }, "stored values load", xml.view());
     Check(loaded.Values.size() == article.Values.size(), "as many values load as were stored", xml.view());
     for (const auto& [name, value] : article.Values) {
         const auto found = loaded.Values.find(name);
@@ -67,11 +72,11 @@ void ArticleValues(FuzzedDataProvider& data) {
     }
 
     for (int i = data.ConsumeIntegralInRange(0, 3); i > 0; --i)
-        article.ImportValues[CString(data.ConsumeRandomLengthString(32))] = CString(data.ConsumeRandomLengthString(64));
+        article.ImportValues[Text(data, 32)] = Text(data, 64);
     for (int i = data.ConsumeIntegralInRange(0, 3); i > 0; --i)
-        article.ExportValues[CString(data.ConsumeRandomLengthString(32))] = CString(data.ConsumeRandomLengthString(64));
+        article.ExportValues[Text(data, 32)] = Text(data, 64);
     if (!Refusable([&] { xml = article.StoreImportExportValues(); })) return;
-    Check(Refusable([&] { loaded.LoadImportExportValues(xml); }), "stored import and export values load", xml.view());
+    MustSucceed([&] { loaded.LoadImportExportValues(xml); }, "stored import and export values load", xml.view());
     Check(loaded.ImportValues == article.ImportValues, "import values load as stored", xml.view());
     Check(loaded.ExportValues == article.ExportValues, "export values load as stored", xml.view());
 }
@@ -84,21 +89,24 @@ void StoredDefinitionsLoad(FuzzedDataProvider& data) {
         const auto type = static_cast<FieldDef::FieldTypeEnum>(data.ConsumeIntegralInRange(0, 11));
         const FieldDef::Ptr field = FieldDef::Create(type, &style);
         if (!field) continue;
-        field->Name = CString(data.ConsumeRandomLengthString(32));
-        field->Label = CString(data.ConsumeRandomLengthString(64));
-        field->DefaultValue = CString(data.ConsumeRandomLengthString(64));
-        field->Validation = CString(data.ConsumeRandomLengthString(32));
-        field->ValidationFlags = CString(data.ConsumeRandomLengthString(8));
-        field->HelpText = CString(data.ConsumeRandomLengthString(64));
+        field->Name = Text(data, 32);
+        field->Label = Text(data, 64);
+        field->DefaultValue = Text(data, 64);
+        field->Validation = Text(data, 32);
+        field->ValidationFlags = Text(data, 8);
+        field->HelpText = Text(data, 64);
         field->Required = data.ConsumeBool();
         field->Position = data.ConsumeIntegral<int>();
         field->Width = data.ConsumeFloatingPoint<double>();
+        // What loading fills in by rule: the name as label, the standard help of a required field.
+        if (field->Label.IsEmpty()) field->Label = field->Name;
+        if (field->Required && field->HelpText.IsEmpty()) field->HelpText = field->GetStandardHelpText();
         field->Store();
     }
     CString xml;
     if (!Refusable([&] { xml = style.get_FieldDefsXml(); })) return;
     WebArticleStyle loaded(nullptr);
-    Check(Refusable([&] { loaded.put_FieldDefsXml(xml); }), "stored definitions load", xml.view());
+    MustSucceed([&] { loaded.put_FieldDefsXml(xml); }, "stored definitions load", xml.view());
     Check(loaded.GetFieldCount() == style.GetFieldCount(), "as many definitions load as were stored", xml.view());
     for (const FieldDef::Ptr& field : style.FieldDefs) {
         const FieldDef::Ptr again = loaded.GetFieldByID(field->ID);
@@ -114,7 +122,7 @@ void GivenDefinitionsText(const std::string& text) {
     CString xml;
     if (!Refusable([&] { xml = style.get_FieldDefsXml(); })) return;
     WebArticleStyle loaded(nullptr);
-    Check(Refusable([&] { loaded.put_FieldDefsXml(xml); }), "stored definitions load", xml.view());
+    MustSucceed([&] { loaded.put_FieldDefsXml(xml); }, "stored definitions load", xml.view());
     Check(loaded.get_FieldDefsXml() == xml, "definitions stored, loaded and stored again are unchanged", xml.view());
 }
 
