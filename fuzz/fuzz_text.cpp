@@ -29,6 +29,7 @@ void CaseFolding(const std::string& a, const std::string& b, const std::string& 
     Check(Framework::ToUpperText(upper) == upper, "upper case is idempotent", a);
     Check(Framework::CompareNoCase(a, a) == 0, "a text equals itself", a);
     Check(Framework::CompareNoCase(a, lower) == 0, "a text equals its lower case", a);
+    Check(Framework::CompareNoCase(a, upper) == 0, "a text equals its upper case", a);
     const int ab = Sign(Framework::CompareNoCase(a, b));
     Check(ab == -Sign(Framework::CompareNoCase(b, a)), "comparison is antisymmetric");
     const int bc = Sign(Framework::CompareNoCase(b, c));
