@@ -1,10 +1,12 @@
 # Entry points. `make demo` and `make test` install what is missing, build and run.
 BUILD_DIR ?= build
 ASAN_DIR  ?= build-asan
+FUZZ_DIR  ?= build-fuzz
+FUZZ_SECONDS ?= 60
 JOBS      ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps build demo test asan-test bench install clean
+.PHONY: all deps build demo test asan-test fuzz bench install clean
 
 all: build
 
@@ -29,11 +31,18 @@ asan-test: deps
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(ASAN_DIR) --output-on-failure -j $(JOBS)
 
+# Builds the fuzz targets with clang (libFuzzer, ASan, UBSan) in $(FUZZ_DIR) and runs each
+# for $(FUZZ_SECONDS) seconds from its seed corpus in fuzz/corpus; fails on a crash or a
+# broken property, keeping the input in $(FUZZ_DIR)/crashes.
+fuzz: deps
+	@JOBS=$(JOBS) scripts/fuzz.sh $(FUZZ_DIR) $(FUZZ_SECONDS)
+
 bench: build
 	@for b in $(BUILD_DIR)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done; true
 
+# `make install PREFIX=/opt/ktweb` installs there; the tool finds its library without LD_LIBRARY_PATH.
 install: build
-	cmake --install $(BUILD_DIR)
+	cmake --install $(BUILD_DIR) $(if $(PREFIX),--prefix $(PREFIX))
 
 clean:
-	rm -rf $(BUILD_DIR) $(ASAN_DIR)
+	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(FUZZ_DIR)

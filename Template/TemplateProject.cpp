@@ -1,11 +1,14 @@
 #include "Template/TemplateProject.h"
 
 #include "Common/NotifySinks.h"
+#include "Common/TemplateProjectException.h"
+#include "Framework/Utf8.h"
+#include "Kavo/Core/HtmlFrameHelper.h"
 #include "Kavo/Core/StringHelper.h"
 #include "Kavo/Data/DataConnection.h"
 #include "Kavo/Data/SqlQuote.h"
-#include "Kavo/Text/RegularExpressions/RegularExpression.h"
 #include "Kavo/Text/StringBuilder.h"
+#include "Template/AreaMarkup.h"
 #include "Template/ItemTemplate.h"
 #include "Template/TemplateProjectHelper.h"
 #include "Template/TemplateProjectsManager.h"
@@ -17,32 +20,8 @@ namespace {
 
 using Common::Webbing::WebPageAreaInfo;
 using Kavo::IO::Filename;
-using Kavo::Text::RegularExpressions::RegularExpression;
-using Kavo::Text::RegularExpressions::RegularExpressionMatchList;
 
 using AreaMap = std::map<CString, WebPageAreaInfo>;
-
-const RegularExpression& AreaPattern() {
-    static const RegularExpression pattern(CString(R"re(<kt:grid\s+type\s*=\s*"area"\s*>(.*?)</kt:grid>)re"), "s");
-    return pattern;
-}
-
-const RegularExpression& ParamPattern() {
-    static const RegularExpression pattern(
-        CString(R"re(<kt:param\s+name\s*=\s*"([\w_-]+)"\s+value\s*=\s*"([^"]+)"\s*/>)re"), "s");
-    return pattern;
-}
-
-const RegularExpression& FramesetPattern() {
-    static const RegularExpression pattern(CString(R"re(<frameset\b)re"), "i");
-    return pattern;
-}
-
-// The source of each <frame> element, in document order; either quote style.
-const RegularExpression& FramePattern() {
-    static const RegularExpression pattern(CString(R"re(<frame\b[^>]*?\bsrc\s*=\s*(?:"([^"]*)"|'([^']*)'))re"), "is");
-    return pattern;
-}
 
 // Frame files lie beside the template or below its folder: addresses with a scheme,
 // absolute paths and paths that climb out of the folder are not read.
@@ -59,14 +38,12 @@ bool IsBelow(const Filename& file, const Filename& folder) {
 // The files whose areas make up the page: the template, then its existing frame files.
 std::vector<Filename> FilesToScan(const Filename& templateFile, const CString& text, bool& isFrameset) {
     std::vector<Filename> files{templateFile};
-    isFrameset = FramesetPattern().Test(text);
+    isFrameset = HtmlFrameHelper::IsFrameset(text);
     if (!isFrameset) return files;
-    RegularExpressionMatchList frames;
-    FramePattern().Execute(text, frames);
+    std::vector<CString> sources;
+    HtmlFrameHelper::GetFrames(text, sources);
     const Filename folder = templateFile.GetDriveAndDir();
-    for (const auto& frame : frames) {
-        CString source = frame->GetGroup(1).Success ? frame->GetSubMatch(0) : frame->GetSubMatch(1);
-        source.Trim();
+    for (const CString& source : sources) {
         if (!IsLocalFrameSource(source)) continue;
         const Filename file = (folder + source).GetUnwindPath();
         if (IsBelow(file, folder) && file.FileExists()) files.push_back(file);
@@ -74,9 +51,30 @@ std::vector<Filename> FilesToScan(const Filename& templateFile, const CString& t
     return files;
 }
 
-// StringHelper::ReadTextFile turns legacy single-byte text into UTF-8, which the
-// patterns need.
-CString ReadTemplateText(const Filename& file) { return StringHelper::ReadTextFile(file); }
+// StringHelper::ReadTextFile turns legacy single-byte text into UTF-8. What is still not
+// UTF-8 (a file with a UTF-8 mark and other bytes) would give area names no one can store.
+CString ReadTemplateText(const Filename& file) {
+    CString text = StringHelper::ReadTextFile(file);
+    const std::string_view view = text.view();
+    char32_t c;
+    std::size_t length;
+    for (std::size_t pos = 0; pos < view.size(); pos += length)
+        if (!Framework::DecodeUtf8(view, pos, c, length))
+            throw TemplateProjectException("The page template file '%s' is not valid UTF-8 text (byte %d)",
+                                           file, static_cast<long long>(pos));
+    return text;
+}
+
+// One info per area declaration of text, in document order, appended to infos.
+void AddAreaInfos(const CString& text, const WebPageAreaInfo& fileInfo, std::vector<WebPageAreaInfo>& infos) {
+    for (const AreaMarkup& markup : ScanAreaMarkup(text.view())) {
+        WebPageAreaInfo& info = infos.emplace_back(fileInfo);
+        for (const auto& [name, value] : markup.Params) {
+            if (name == "area-name") info.AreaName = value;
+            else if (name == "valid-articlestyle") info.AddValidArticleStyles(value);
+        }
+    }
+}
 
 } // namespace
 
@@ -202,26 +200,22 @@ CString TemplateProject::GetAreaInfos(Common::Webbing::WebPage* const page, Area
     bool isFrameset = false;
     const std::vector<Filename> files = FilesToScan(templateFile, templateText, isFrameset);
 
-    CString names;
-    RegularExpressionMatchList found;
-    RegularExpressionMatchList params;
+    std::vector<WebPageAreaInfo> found;
     for (const Filename& file : files) {
-        const CString text = file == templateFile ? templateText : ReadTemplateText(file);
-        AreaPattern().Execute(text, found);
-        for (const auto& match : found) {
-            WebPageAreaInfo info;
-            info.IsFrameset = isFrameset;
-            info.TemplateFile = templateFile.GetPath();
-            info.SourceFile = file.GetPath();
-            ParamPattern().Execute(match->GetSubMatch(0), params);
-            for (const auto& param : params) {
-                const CString& name = param->GetSubMatch(0);
-                if (name == "area-name") info.AreaName = param->GetSubMatch(1);
-                else if (name == "valid-articlestyle") info.AddValidArticleStyles(param->GetSubMatch(1));
-            }
-            names = info.AreaName + names;
-            areas[info.AreaName] = info;
-        }
+        WebPageAreaInfo fileInfo;
+        fileInfo.IsFrameset = isFrameset;
+        fileInfo.TemplateFile = templateFile.GetPath();
+        fileInfo.SourceFile = file.GetPath();
+        AddAreaInfos(file == templateFile ? templateText : ReadTemplateText(file), fileInfo, found);
+    }
+
+    // Each name goes in front of those before it; built back to front, not by prepending,
+    // which copies the text once per area.
+    std::string names;
+    for (auto info = found.rbegin(); info != found.rend(); ++info) names += info->AreaName.view();
+    for (WebPageAreaInfo& info : found) {
+        const CString name = info.AreaName;
+        areas[name] = std::move(info);
     }
 
     if (cached) m_private->areaCache[page->ID] = Private::AreaCacheEntry{areas, names};

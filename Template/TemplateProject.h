@@ -72,7 +72,9 @@ public:
     // page template file is missing; markup that does not match yields no areas. A
     // project made without a registry finds the file through a registry of the moment.
     // Frame files are read only below the template's folder; text that is not UTF-8 is
-    // read as windows-1252. While the cache is active the result is kept per page ID.
+    // read as windows-1252, and a file with a UTF-8 mark that is not UTF-8 raises
+    // TemplateProjectException naming it. The scan takes time linear in the size of the
+    // files (see ScanAreaMarkup). While the cache is active the result is kept per page ID.
     CString GetAreaInfos(Common::Webbing::WebPage* const page,
                          std::map<CString, Common::Webbing::WebPageAreaInfo>& areas) const;
 

@@ -8,6 +8,9 @@ PACKAGES=(
   libboost-dev libsqlite3-dev libpugixml-dev libpcre2-dev libssl-dev
   libfmt-dev libmagick++-6.q16-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  # Fuzzing: clang with libFuzzer and the sanitizer runtimes, the symbolizer for readable
+  # reports; ccache speeds up every build that has it.
+  clang libclang-rt-14-dev llvm-14 ccache
 )
 
 missing=()

@@ -1,6 +1,8 @@
 #include "Template/TemplateFixture.h"
 
 #include "Common/TemplateProjectException.h"
+#include "Kavo/Text/RegularExpressions/RegularExpression.h"
+#include "Template/AreaMarkup.h"
 #include "Template/TemplateProject.h"
 #include "Template/TemplateProjectsManager.h"
 #include "Web/WebPage.h"
@@ -10,6 +12,8 @@
 
 namespace {
 
+using Common::Template::AreaMarkup;
+using Common::Template::ScanAreaMarkup;
 using Common::Template::TemplateProject;
 using Common::Template::TemplateProjectException;
 using Common::Template::TemplateProjectsManager;
@@ -143,6 +147,93 @@ TEST_F(AreaInfosTest, MissingTemplateFileRaisesTheRegistryError) {
         FAIL() << "no error";
     } catch (const TemplateProjectException& e) {
         EXPECT_GE(CString(e.GetMessage()).Find("nothere"), 0) << e.GetMessage();
+    }
+}
+
+TEST_F(AreaInfosTest, TemplateThatIsNotUtf8AfterItsMarkIsNamedInTheError) {
+    const std::string file = folders.WriteTemplateFile("marked.htm", "\xEF\xBB\xBF<p>\xdc</p>" + Area("x"));
+    AreaMap areas;
+    try {
+        Scan("marked", areas);
+        FAIL() << "no error";
+    } catch (const TemplateProjectException& e) {
+        EXPECT_GE(CString(e.GetMessage()).Find(file.c_str()), 0) << e.GetMessage();
+    }
+}
+
+// Inputs on which a backtracking search takes minutes (about 8 s for 336 KB of unclosed
+// openings, growing with the square of the size) and a linear scan milliseconds.
+TEST_F(AreaInfosTest, HostileTemplatesAreScannedInOnePass) {
+    auto repeat = [](const std::string& piece, std::size_t times) {
+        std::string text;
+        text.reserve(piece.size() * times);
+        for (std::size_t i = 0; i < times; ++i) text += piece;
+        return text;
+    };
+    struct Case {
+        const char* what;
+        std::string markup;
+        const char* names;
+    };
+    const Case cases[] = {
+        {"unclosed openings after an area", Area("first") + repeat("<kt:grid type=\"area\">", 100000), "first"},
+        {"unfinished parameters", "<kt:grid type=\"area\">" + repeat("<kt:param name=\"area-name\" value=\"x", 50000) +
+                                      "<kt:param name=\"area-name\" value=\"last\"/></kt:grid>", "last"},
+        // Larger than the match limit of a regular expression.
+        {"area of 12 MB", "<kt:grid type=\"area\"><kt:param name=\"area-name\" value=\"big\"/>" +
+                             std::string(12u << 20, 'x') + "</kt:grid>", "big"},
+        {"frames that never end", "<frameset>" + repeat("<frame src=x ", 100000) + Area("main"), "main"},
+    };
+    for (const auto& [what, markup, names] : cases) {
+        SCOPED_TRACE(what);
+        folders.WriteTemplateFile("hostile.htm", markup);
+        AreaMap areas;
+        EXPECT_EQ(Scan("hostile", areas), names);
+        EXPECT_EQ(areas.size(), 1u);
+    }
+}
+
+// The scan finds what the regular expressions of the area and parameter markup find.
+TEST(AreaMarkupTest, FindsWhatTheAreaExpressionsFind) {
+    using Kavo::Text::RegularExpressions::RegularExpression;
+    using Kavo::Text::RegularExpressions::RegularExpressionMatchList;
+    const RegularExpression areaPattern(CString(R"re(<kt:grid\s+type\s*=\s*"area"\s*>(.*?)</kt:grid>)re"), "s");
+    const RegularExpression paramPattern(
+        CString(R"re(<kt:param\s+name\s*=\s*"([\w_-]+)"\s+value\s*=\s*"([^"]+)"\s*/>)re"), "s");
+    const std::string param = "<kt:param name=\"area-name\" value=\"a\"/>";
+    const char* const cases[] = {
+        "<kt:grid type=\"area\"></kt:grid>",
+        "<kt:grid\n\ttype = \"area\" >x</kt:grid><kt:grid type=\"area\">y</kt:grid>",
+        "<kt:grid\xC2\xA0type=\"area\"\xE3\x80\x80>nbsp and ideographic space</kt:grid>",
+        "<kt:grid\xC2\xA9type=\"area\">not a space</kt:grid>",
+        "<kt:gridtype=\"area\"></kt:grid>",
+        "<kt:grid type=\"area\"><kt:grid type=\"area\">nested</kt:grid></kt:grid>",
+        "</kt:grid><kt:grid type=\"area\"> close first </kt:grid",
+        "<kt:grid type=\"area\"><kt:grid type=\"area\"><kt:grid type=\"Area\"></kt:grid>",
+        "<kt:grid type=\"area\"><kt:param name=\"a b\" value=\"1\"/><kt:param\nname=\"n_-9\"\nvalue = \"2\" /></kt:grid>",
+        "<kt:grid type=\"area\"><kt:param name=\"x\" value=\"\"/><kt:param name=\"y\"value=\"v\"/></kt:grid>",
+        "<kt:grid type=\"area\"><kt:param name=\"x\" value=\"<kt:param name=\" value=\"v\"/></kt:grid>",
+        "<kt:grid type=\"area\"><kt:param name=\"x\" value=\"v\">unclosed param<kt:param name=\"y\" value=\"w\"/></kt:grid>",
+    };
+    std::vector<std::string> inputs(std::begin(cases), std::end(cases));
+    inputs.push_back("<p>" + std::string("<kt:grid type=\"area\">") + param + param + "</kt:grid>tail");
+    for (const std::string& text : inputs) {
+        SCOPED_TRACE(text);
+        RegularExpressionMatchList expected;
+        areaPattern.Execute(CString(text), expected);
+        const std::vector<AreaMarkup> found = ScanAreaMarkup(text);
+        ASSERT_EQ(found.size(), expected.size());
+        for (std::size_t i = 0; i < found.size(); ++i) {
+            EXPECT_EQ(found[i].Begin, static_cast<std::size_t>(expected[i]->GetIndex()));
+            EXPECT_EQ(found[i].End, static_cast<std::size_t>(expected[i]->GetIndex() + expected[i]->GetLength()));
+            RegularExpressionMatchList params;
+            paramPattern.Execute(expected[i]->GetSubMatch(0), params);
+            ASSERT_EQ(found[i].Params.size(), params.size());
+            for (std::size_t p = 0; p < params.size(); ++p) {
+                EXPECT_EQ(found[i].Params[p].first, params[p]->GetSubMatch(0));
+                EXPECT_EQ(found[i].Params[p].second, params[p]->GetSubMatch(1));
+            }
+        }
     }
 }
 

@@ -1,0 +1,1 @@
+SELECT * FROM PageItemView WHERE PageID=1 AND Area='main' AND Active=TRUE AND WorkflowState=2 ORDER BY [Position]

@@ -1,0 +1,1 @@
+SELECT TOP 1 * FROM Page WHERE ObjectID='home' ORDER BY Position DESC

@@ -1,0 +1,1 @@
+UPDATE Page SET Title='It''s new', DateChanged=#5/1/2004 10:30:00# WHERE ID=1

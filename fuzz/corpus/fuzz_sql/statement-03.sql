@@ -1,0 +1,1 @@
+DELETE * FROM PageItem WHERE PageID=2

@@ -1,0 +1,1 @@
+SELECT COUNT(*) FROM Page WHERE DateChanged > #1/2/2020# AND Visible=FALSE

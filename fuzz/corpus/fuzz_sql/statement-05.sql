@@ -1,0 +1,1 @@
+SELECT * FROM Page WHERE ID = (SELECT ParentPageID FROM Page WHERE ID=2)

@@ -1,0 +1,1 @@
+SELECT [PageItem].[ID], Article.ArticleStyle FROM PageItemView WHERE [PageItem].[ObjectID]="intro"

@@ -1,0 +1,1 @@
+INSERT INTO Page ([Name], ParentPageID, Position) VALUES ('a', 1, 3)

@@ -1,0 +1,1 @@
+SELECT ID FROM Page WHERE Name LIKE 'H%' OR Title LIKE '_elcome'

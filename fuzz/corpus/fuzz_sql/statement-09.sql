@@ -1,0 +1,1 @@
+SELECT MAX([Position]) FROM PageItem WHERE PageID=1 AND (Area IS NULL OR Area='')

@@ -1,0 +1,1 @@
+SELECT DISTINCT [Name] FROM ArticleStyle WHERE [Type]=0 UNION SELECT Name FROM DatabaseStyle

@@ -1,0 +1,1 @@
+SELECT * FROM Page WHERE ID IN (SELECT PageID FROM PageItem WHERE Position >= .5)

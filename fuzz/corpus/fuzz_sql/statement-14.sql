@@ -1,0 +1,1 @@
+SELECT `Name`, [Title] FROM `Page` WHERE `ObjectID` = 'home'
