@@ -46,7 +46,10 @@ protected:
 //   [PageItem].[ObjectID] is the view's ObjectID, which comes from PageItem);
 // - a subquery compared as one value (x = (SELECT ...)) must yield at most one row,
 //   else the statement fails, as on Jet, instead of comparing with an arbitrary row;
-// - DELETE * FROM t is DELETE FROM t; a MOD b is a % b.
+// - DELETE * FROM t is DELETE FROM t; a MOD b is a % b;
+// - a [NOT] LIKE b [ESCAPE c] calls our LIKE function (letter case ignored as Jet
+//   ignores it); its operands are what stands between the comparison operators,
+//   commas, parentheses and keywords around it (parenthesise anything else).
 // Jet's & concatenation, TOP n PERCENT, a TOP inside UNION, parameter markers and a
 // second statement after ";" are refused with a DatabaseException rather than run
 // with another meaning. Stateless; safe from any thread.
@@ -86,6 +89,10 @@ public:
 
     // Name of the aggregate that guards one-value subqueries (registered per connection).
     static constexpr const char* SingleValueFunction = "ktweb_single_value";
+    // Name of our LIKE function (registered per connection): a LIKE b [ESCAPE c] runs as
+    // ktweb_like(b, a[, c]), the arguments in the order of SQLite's like(), whose
+    // built-in meaning stays as it is.
+    static constexpr const char* LikeFunction = "ktweb_like";
     // Name of the hidden row-id column of record sets opened for update.
     static constexpr const char* RowIdColumn = "ktweb_rowid";
 };
