@@ -553,17 +553,16 @@ void WebSettings::RemoveTemplateLink(const boost::shared_ptr<Common::Template::T
 }
 
 void WebSettings::UpdateTemplateLinks() {
-    if (!m_isLoaded || m_isEmpty || m_templateLinks.empty()) return;
-    auto document = [this] {
-        IXMLDOMDocumentPtr settings = Kavo::Xml::XmlHelper::CreateDocument("settings");
-        Store(settings.GetDocumentElement(), settings);
-        return Kavo::Xml::XmlHelper::GetXmlText(settings);
-    };
-    const CString before = document();
-    for (const auto& link : m_templateLinks) link->UpdateTemplateLinks();
-    // Opening a project writes only when a link really changed, and never to a
-    // read-only one (the links then hold their IDs in memory).
-    if (document() != before && !get_Connection().IsReadOnly()) Store();
+    if (!m_isLoaded || m_isEmpty) return;
+    bool changed = false;
+    for (const auto& link : m_templateLinks) {
+        const long before = link->GetKnownTemplateID();
+        link->UpdateTemplateLinks();
+        changed = changed || link->GetKnownTemplateID() != before;
+    }
+    // Opening a project writes only when an ID really changed, and never to a read-only
+    // one (the links then hold their IDs in memory).
+    if (changed && !get_Connection().IsReadOnly()) Store();
 }
 
 const boost::shared_ptr<WebUser>& WebSettings::get_CurrentUser() const {

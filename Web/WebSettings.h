@@ -140,8 +140,8 @@ public:
     // Takes the link of project (LookupTemplateLink) out of the list; does not store.
     void RemoveTemplateLink(const boost::shared_ptr<Common::Template::TemplateProject>& project);
     // For loaded settings with links: opens every link's template project, takes its ID
-    // into the link and stores the settings. The failure of a template folder that
-    // cannot be opened passes on.
+    // into the link and stores the settings when an ID changed and the project can be
+    // written. The failure of a template folder that cannot be opened passes on.
     void UpdateTemplateLinks();
 
     // The current user (named by UserName), looked up once through the owner web's user
