@@ -380,9 +380,16 @@ void DataConnection::Open(const CString& connectionString, const CString& /*user
         immutable = true;
     }
 
+    const bool pendingWal = NonEmptyFileExists(file + "-wal");
     sqlite3* db = Detail::OpenHandle(file, false, readOnly, options.busyTimeoutMs, immutable);
     auto state = std::make_shared<Detail::ConnectionState>(db, file, options.busyTimeoutMs);
-    Detail::CheckDatabaseKind(*state, options.kind);
+    try {
+        Detail::CheckDatabaseKind(*state, options.kind);
+    } catch (...) {
+        // Closing would merge another program's pending changes into its file.
+        if (pendingWal) sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        throw;
+    }
     Detail::UpgradeSchema(*state);
     m_state = std::move(state);
 }

@@ -490,28 +490,23 @@ const Column* FindColumn(const Table& table, std::string_view name) {
 void CheckRowsFit(sqlite3* db, const Table& table, const std::vector<ExistingColumn>& existing) {
     for (const ExistingColumn& present : existing) {
         const Column* column = FindColumn(table, present.name);
-        if (!column) continue;
-        std::string broken, why;
+        if (!column || (!column->notNull && column->type != Type::Text)) continue;
         const std::string c = Q(present.name);
-        if (column->notNull) {
-            broken = c + " IS NULL";
-            why = "is empty (NULL), which the column does not allow";
-        }
-        if (column->type == Type::Text) {
-            if (!broken.empty()) broken += " OR ";
-            broken += "length(" + c + ") > " + std::to_string(column->size);
-            if (why.empty()) why = fmt::format("is longer than the {} characters the column holds", column->size);
-            else why = fmt::format("is empty (NULL) or longer than the {} characters the column holds", column->size);
-        }
-        if (broken.empty()) continue;
+        std::string broken = column->notNull ? c + " IS NULL" : std::string();
+        if (column->type == Type::Text)
+            broken += (broken.empty() ? "" : " OR ") + ("length(" + c + ") > " + std::to_string(column->size));
         const std::string sql = "SELECT _rowid_, " + c + " FROM " + Q(table.name) + " WHERE " + broken + " LIMIT 1";
         sqlite3_stmt* stmt = nullptr;
         if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK)
             throw DatabaseException(CString(sqlite3_errmsg(db)), CString(sql), sqlite3_extended_errcode(db));
         if (sqlite3_step(stmt) == SQLITE_ROW) {
+            const std::string where = fmt::format("table '{}', row {}: column '{}'", table.name,
+                                                  sqlite3_column_int64(stmt, 0), column->name);
             const std::string message =
-                fmt::format("table '{}', row {}: the value {} of column '{}' {}", table.name,
-                            sqlite3_column_int64(stmt, 0), Shown(stmt, 1), column->name, why);
+                sqlite3_column_type(stmt, 1) == SQLITE_NULL
+                    ? where + " is NULL, which it may not be"
+                    : fmt::format("{} holds {}, longer than the {} characters it takes", where, Shown(stmt, 1),
+                                  column->size);
             sqlite3_finalize(stmt);
             throw DatabaseException(CString(message));
         }

@@ -54,6 +54,14 @@ TEST(ProjectFileTest, AFileOfAnotherKindIsRefusedAndLeftAsItWas) {
          Schema::DatabaseKind::Web, "(no application id, user version 7)"},
         {"no tables", raw("CREATE TABLE t (x); DROP TABLE t"), Schema::DatabaseKind::Template,
          "is an empty SQLite database, not a template project database"},
+        {"other application with changes waiting in its WAL",
+         [](const std::string& file) {
+             DataTest::RawDatabase db(file);
+             db.Exec("PRAGMA journal_mode = WAL; CREATE TABLE Notes (Text TEXT); INSERT INTO Notes VALUES ('a')");
+             db.Exec("PRAGMA wal_autocheckpoint = 0; INSERT INTO Notes VALUES ('b')");
+             db.KeepWalOnClose();
+         },
+         Schema::DatabaseKind::Web, "its tables are not those of a project database"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -61,11 +69,12 @@ TEST(ProjectFileTest, AFileOfAnotherKindIsRefusedAndLeftAsItWas) {
         const std::string file = folder.File("web.mdb").str();
         c.make(file);
         const std::string before = DataTest::FileBytes(file);
+        const std::string walBefore = DataTest::FileBytes(file + "-wal");
         const std::string error = OpenError(CString(file), c.kind);
         EXPECT_NE(error.find("'" + file + "' "), std::string::npos) << error;
         EXPECT_NE(error.find(c.says), std::string::npos) << error;
         EXPECT_EQ(DataTest::FileBytes(file), before);
-        EXPECT_FALSE(fs::exists(file + "-wal"));
+        EXPECT_EQ(DataTest::FileBytes(file + "-wal"), walBefore);
     }
 }
 

@@ -47,6 +47,9 @@ public:
         }
         return out;
     }
+    // Closing then leaves committed changes in the WAL file, as a program that stopped
+    // before merging them would.
+    void KeepWalOnClose() { sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr); }
     // Runs statements that must succeed.
     void Exec(const std::string& sql) {
         const std::string result = Run(sql);
