@@ -99,7 +99,8 @@ double RoundToSecond(double date) {
 
 WebSettings::WebSettings() : WebEntityBase(nullptr) {}
 
-WebSettings::~WebSettings() = default;
+// A project dropped without closing leaves no temporary folder behind either.
+WebSettings::~WebSettings() { RemovePrivateTempFolder(); }
 
 void WebSettings::SetOwnerWeb(WebProject* const web) {
     m_ownerWeb = web;

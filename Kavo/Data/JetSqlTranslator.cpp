@@ -417,6 +417,9 @@ void RewriteLike(std::vector<Out>& tokens, std::string_view shape) {
         const std::size_t leftStart = LikeOperandStart(tokens, leftEnd);
         const std::size_t rightEnd = LikeOperandEnd(tokens, i + 1);
         if (leftStart == leftEnd || rightEnd == i + 1) Fail("LIKE needs an operand on either side", shape);
+        // a = b LIKE c compares (a = b) with the pattern: parentheses must say that.
+        if (leftStart > 0 && (tokens[leftStart - 1].type == T::Op || IsOutWord(tokens[leftStart - 1], "IS")))
+            Fail("A comparison before LIKE needs parentheses", shape);
         std::size_t end = rightEnd;
         std::size_t escapeEnd = rightEnd;
         if (rightEnd < tokens.size() && IsOutWord(tokens[rightEnd], "ESCAPE")) {

@@ -73,7 +73,8 @@ TEST_F(CollationTest, LikeRunsAsOurFunctionWithItsOperands) {
         const std::string sql = std::string("SELECT Name FROM [User] WHERE ") + c.where + " ORDER BY Name";
         EXPECT_EQ(Names(db, sql.c_str()), c.names);
     }
-    EXPECT_THROW(db.Execute("SELECT Name FROM [User] WHERE LIKE 'a'"), DatabaseException);
+    for (const char* where : {"LIKE 'a'", "Name LIKE", "Active = Name LIKE 'a'"})
+        EXPECT_THROW(db.Execute(std::string("SELECT Name FROM [User] WHERE ") + where), DatabaseException) << where;
 }
 
 // A project database as the library wrote it before our collation had its own name:
