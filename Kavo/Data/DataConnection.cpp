@@ -68,7 +68,7 @@ void Decode(std::string_view text, std::vector<char32_t>& out) {
     }
 }
 
-// LIKE with % and _ (and an optional escape character), letter case ignored as NOCASE
+// LIKE with % and _ (and an optional escape character), letter case ignored as our collation
 // ignores it. "[" is an ordinary character.
 bool LikeMatch(std::string_view pattern, std::string_view text, char32_t escape) {
     thread_local std::vector<char32_t> p, t;
