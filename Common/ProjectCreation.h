@@ -21,7 +21,7 @@ public:
     // "web.mdb" with every table and no rows, and the media folders "media",
     // "media/images" and "media/files". Nothing else is needed: the output goes to the
     // project folder until the settings name another folder, and the "Temp" folder next
-    // to the project is made when the project is opened.
+    // to the project is made when an open project first needs a temporary folder.
     // Raises Kavo::ApplicationException when the folder already holds a web project
     // ("web.mdb" or "Web/web.mdb" in any letter case), Kavo::IO::IOException when a
     // folder cannot be made and Kavo::Data::DatabaseException when the database cannot.

@@ -5,6 +5,7 @@
 #include "Kavo/Convert.h"
 #include "Kavo/Data/DataConnection.h"
 #include "Kavo/Data/DatabaseException.h"
+#include "Kavo/Data/Schema.h"
 #include "Kavo/Data/SettingsRecordset.h"
 #include "Kavo/Data/SqlQuote.h"
 #include "Kavo/Security/Cryptography/Simple.h"
@@ -67,9 +68,12 @@ void TemplateProjectSettings::Load(const char* folder) {
         }
         // No document, or one without an ID: written at once with the derived ID.
         if (ID != CalculateDerivedID()) NeedStore = true;
-        if (NeedStore) {
+        // A read-only project keeps the derived ID in memory.
+        if (NeedStore && !get_Connection().IsReadOnly()) {
             ID = 0;
             Store();
+        } else if (NeedStore) {
+            ID = CalculateDerivedID();
         }
         IsLoaded = true;
     } catch (...) {
@@ -152,7 +156,8 @@ Kavo::Data::DataConnection& TemplateProjectSettings::get_Connection() const {
     if (database.IsEmpty()) database = BaseFolder.Combine(DatabaseName);
     auto connection = boost::make_shared<Kavo::Data::DataConnection>();
     try {
-        connection->Open(Kavo::Data::DataConnection::GenerateJetConnectionString(database.GetPath()),
+        connection->Open(Kavo::Data::DataConnection::GenerateJetConnectionString(
+                             database.GetPath(), Kavo::Data::Schema::DatabaseKind::Template),
                          Kavo::Data::DataConnection::EmptyString, Kavo::Data::DataConnection::EmptyString);
     } catch (const Kavo::Data::DatabaseException& failure) {
         throw TemplateProjectNotFoundException(failure);

@@ -40,7 +40,7 @@ class WebStatisticsProject;
 // modification, build and publish dates and the host's notification sinks.
 //
 // Loading and closing ask the sinks first and tell them afterwards. A failed Load leaves
-// the project closed: no open database, no Temp folder, settings reset.
+// the project closed: no open database, no temporary folder of its own, settings reset.
 // Single-threaded.
 class KTWEB_API WebProject : public GenericCacheBase {
 public:
@@ -69,8 +69,8 @@ public:
     // Saves the settings.
     virtual void Store();
     // Asks the sinks, forgets the settings (dropping the database connection and
-    // deleting the Temp folder), empties the template project registry and the managers'
-    // caches and tells the sinks. Does nothing when no project is open. Raises Kavo::ApplicationException 6309
+    // deleting its own temporary folder), empties the template project registry and the
+    // managers' caches and tells the sinks. Does nothing when no project is open. Raises Kavo::ApplicationException 6309
     // when a sink refuses; the project then counts as closed but keeps its settings.
     virtual void Close();
     // The host's login; nothing here.

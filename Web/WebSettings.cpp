@@ -5,7 +5,9 @@
 #include "Kavo/Convert.h"
 #include "Kavo/Data/DataConnection.h"
 #include "Kavo/Data/SettingsRecordset.h"
+#include "Kavo/Data/Schema.h"
 #include "Kavo/Data/SqlQuote.h"
+#include "Kavo/IO/IOException.h"
 #include "Kavo/Security/Cryptography/Simple.h"
 #include "Kavo/Text/StringBuilder.h"
 #include "Kavo/Xml/XmlHelper.h"
@@ -20,8 +22,10 @@
 #include <boost/make_shared.hpp>
 #include <fmt/printf.h>
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 
 namespace Common::Webbing {
@@ -95,7 +99,8 @@ double RoundToSecond(double date) {
 
 WebSettings::WebSettings() : WebEntityBase(nullptr) {}
 
-WebSettings::~WebSettings() = default;
+// A project dropped without closing leaves no temporary folder behind either.
+WebSettings::~WebSettings() { RemovePrivateTempFolder(); }
 
 void WebSettings::SetOwnerWeb(WebProject* const web) {
     m_ownerWeb = web;
@@ -111,12 +116,16 @@ void WebSettings::Load(const char* folder, bool useHeldXml) {
         RaiseMessage<Kavo::ApplicationException>(IDS_WEBPROJECT_INVALID_PATH, CString(folder ? folder : ""));
     try {
         // Kept absolute, so that a later change of the current folder cannot move the
-        // project (or the Temp folder that closing deletes).
+        // project (or the temporary folder that closing deletes).
         if (!base.IsAbsolute()) base = base.GetAbsolutePath(Filename(std::filesystem::current_path().string().c_str()));
         base.SetBackslash(false);
         m_baseFolder = base;
         m_title = CalculateWebTitle(m_baseFolder);
-        SetupFolders(m_baseFolder);
+        SetFolderPaths(m_baseFolder);
+        // The database is checked before anything is made in the project folder; a
+        // read-only project is read as it is.
+        const bool readOnly = get_Connection().IsReadOnly();
+        if (!readOnly) CreateMissingFolders();
         m_isLoaded = true;
 
         CString xml;
@@ -133,7 +142,7 @@ void WebSettings::Load(const char* folder, bool useHeldXml) {
         m_isLoaded = true;
         m_isEmpty = false;
     } catch (...) {
-        // Nothing half-loaded stays: no open connection, no Temp folder.
+        // Nothing half-loaded stays: no open connection, no temporary folder.
         Reset();
         throw;
     }
@@ -177,9 +186,12 @@ void WebSettings::Load(IXMLDOMNodePtr node) {
         const CString address = Trimmed(AttributeText(general, "BadUrlAddress"));
         const CString target = Trimmed(AttributeText(general, "BadUrlTarget"));
         const CString storedAddress = Trimmed(Kavo::Convert::ToString(GetDynParam("BadUrlAddress", _variant_t(""))));
-        if (!address.IsEmpty() && storedAddress.IsEmpty()) {
+        // A read-only project keeps the pair where it is.
+        if (!address.IsEmpty() && storedAddress.IsEmpty() && !get_Connection().IsReadOnly()) {
+            Kavo::Data::DataTransactionGuard moving = get_Connection().BeginTransaction();
             SetDynParam("BadUrlAddress", _variant_t(address));
             SetDynParam("BadUrlTarget", _variant_t(target));
+            moving.Commit();
         }
     }
 
@@ -290,13 +302,7 @@ void WebSettings::ResetFields() {
 void WebSettings::Reset() {
     ResetFields();
     m_currentUser.reset();
-    if (!m_tempFolder.IsEmpty() && m_tempFolder.DirectoryExists()) {
-        try {
-            m_tempFolder.DeleteDirectory(true);
-        } catch (...) {
-            // A Temp folder that cannot be removed is left for the next close.
-        }
-    }
+    RemovePrivateTempFolder();
     m_baseFolder = Filename();
     m_tempFolder = Filename();
     m_publishingServers.clear();
@@ -343,14 +349,55 @@ CString WebSettings::Dump(unsigned int indentLevel) const {
 }
 
 void WebSettings::SetupFolders(const Filename& folder) {
+    SetFolderPaths(folder);
+    CreateMissingFolders();
+}
+
+void WebSettings::SetFolderPaths(const Filename& folder) {
     m_baseFolder = folder;
     m_baseFolder.SetBackslash(false);
     m_mediaFolder = m_baseFolder.Combine("media");
     m_mediaImagesFolder = m_mediaFolder.Combine("images");
     m_mediaFilesFolder = m_mediaFolder.Combine("files");
     m_tempFolder = m_baseFolder.Combine("../Temp").GetUnwindPath();
-    for (const Filename* made : {&m_baseFolder, &m_mediaFolder, &m_mediaImagesFolder, &m_mediaFilesFolder, &m_tempFolder})
+}
+
+void WebSettings::CreateMissingFolders() {
+    for (const Filename* made : {&m_baseFolder, &m_mediaFolder, &m_mediaImagesFolder, &m_mediaFilesFolder})
         if (!made->DirectoryExists()) made->CreateDirectory(true);
+}
+
+const Filename& WebSettings::GetPrivateTempFolder() const {
+    if (!m_privateTempFolder.IsEmpty() && m_privateTempFolder.DirectoryExists()) return m_privateTempFolder;
+    if (m_tempFolder.IsEmpty())
+        throw Kavo::IO::IOException("No web project is loaded, so there is no temporary folder.");
+    std::error_code error;
+    const std::filesystem::path temp(m_tempFolder.GetPath().str());
+    // Only a "Temp" made here may be removed again, and only when it is empty then.
+    if (std::filesystem::create_directory(temp, error)) m_madeTempFolder = true;
+    if (error) throw Kavo::IO::IOException(error, "Cannot make the temporary folder '%s'", m_tempFolder.GetPath());
+    // A name no other open project has: each removes only its own folder.
+    std::string pattern = (temp / "web-XXXXXX").string();
+    if (!::mkdtemp(pattern.data()))
+        throw Kavo::IO::IOException(std::error_code(errno, std::generic_category()),
+                                    "Cannot make a temporary folder in '%s'", m_tempFolder.GetPath());
+    m_privateTempFolder = Filename(CString(pattern));
+    return m_privateTempFolder;
+}
+
+void WebSettings::RemovePrivateTempFolder() noexcept {
+    std::error_code error;
+    if (!m_privateTempFolder.IsEmpty()) {
+        try {
+            m_privateTempFolder.DeleteDirectory(true);
+        } catch (...) {
+            // A folder that cannot be removed is left behind rather than failing the close.
+        }
+    }
+    if (m_madeTempFolder && !m_tempFolder.IsEmpty())
+        std::filesystem::remove(std::filesystem::path(m_tempFolder.GetPath().str()), error); // only when empty
+    m_privateTempFolder = Filename();
+    m_madeTempFolder = false;
 }
 
 Kavo::Data::DataConnection& WebSettings::get_Connection() const {
@@ -358,8 +405,9 @@ Kavo::Data::DataConnection& WebSettings::get_Connection() const {
     if (!m_connection->IsOpen()) {
         const CString database = WebManagerBase::MakeValidWebDatabasePath(m_baseFolder.GetPath());
         if (database.IsEmpty()) RaiseMessage<Kavo::ApplicationException>(IDS_WEBPROJECT_INVALID_PATH, m_baseFolder.GetPath());
-        m_connection->Open(Kavo::Data::DataConnection::GenerateJetConnectionString(database),
-                           Kavo::Data::DataConnection::EmptyString, Kavo::Data::DataConnection::EmptyString);
+        m_connection->Open(
+            Kavo::Data::DataConnection::GenerateJetConnectionString(database, Kavo::Data::Schema::DatabaseKind::Web),
+            Kavo::Data::DataConnection::EmptyString, Kavo::Data::DataConnection::EmptyString);
     }
     return *m_connection;
 }
@@ -507,8 +555,15 @@ void WebSettings::RemoveTemplateLink(const boost::shared_ptr<Common::Template::T
 
 void WebSettings::UpdateTemplateLinks() {
     if (!m_isLoaded || m_isEmpty) return;
-    for (const auto& link : m_templateLinks) link->UpdateTemplateLinks();
-    Store();
+    bool changed = false;
+    for (const auto& link : m_templateLinks) {
+        const long before = link->GetKnownTemplateID();
+        link->UpdateTemplateLinks();
+        changed = changed || link->GetKnownTemplateID() != before;
+    }
+    // Opening a project writes only when an ID really changed, and never to a read-only
+    // one (the links then hold their IDs in memory).
+    if (changed && !get_Connection().IsReadOnly()) Store();
 }
 
 const boost::shared_ptr<WebUser>& WebSettings::get_CurrentUser() const {

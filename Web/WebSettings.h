@@ -62,7 +62,9 @@ public:
     // CryptographyException for a proxy password that cannot be decrypted.
     virtual void Load(IXMLDOMNodePtr node);
     // Opens the project in folder (empty: the folder loaded before): resets, sets up the
-    // folders (creating them), opens the database and reads the settings document, or
+    // folders, opens the database (a web project database, else DatabaseException saying
+    // what the file is), makes missing media folders unless the project is read-only,
+    // and reads the settings document, or
     // the held settings XML when useHeldXml is set and one is held. A missing document
     // leaves the defaults. On any failure the settings are reset again and the error
     // (XmlException for a malformed document, DatabaseException, ...) passes on.
@@ -72,15 +74,25 @@ public:
     // Saves the whole document as the dynamic parameter "WebSettingsXml".
     void Store() override;
     // Back to the state after construction: forgets the project and its lists, drops the
-    // database connection and deletes the "Temp" folder (ignoring failures to delete).
+    // database connection and deletes the project's private temporary folder, and the
+    // "Temp" folder when this project made it and it is then empty (ignoring failures
+    // to delete). Nothing else in "Temp" is touched.
     void Reset() override;
     bool IsEmpty() const override { return m_isEmpty; }
     CString Dump(unsigned int indentLevel) const override;
 
-    // Makes the project's folders from folder: media, media/images, media/files and the
-    // "Temp" folder next to the project, creating those that are missing.
-    // Raises Kavo::IO::IOException when one cannot be made.
+    // Sets the project's folders from folder: media, media/images, media/files and the
+    // "Temp" folder next to the project, and creates the project and media folders that
+    // are missing. "Temp" is made only when the private temporary folder is first asked
+    // for (GetPrivateTempFolder). Raises Kavo::IO::IOException when one cannot be made.
+    // Load makes missing folders only for a project that can be written.
     void SetupFolders(const Kavo::IO::Filename& folder);
+
+    // This open project's own folder inside TempFolder (a unique name), made on first
+    // call, with TempFolder when that is missing. Closing removes it with everything in
+    // it; other projects' folders and files in "Temp" are never touched. Raises
+    // Kavo::IO::IOException when it cannot be made or no project is loaded.
+    const Kavo::IO::Filename& GetPrivateTempFolder() const;
 
     // The project database, opened on first use (and again whenever it is closed).
     // Raises Kavo::ApplicationException (message 6272) when the project folder holds no
@@ -128,8 +140,8 @@ public:
     // Takes the link of project (LookupTemplateLink) out of the list; does not store.
     void RemoveTemplateLink(const boost::shared_ptr<Common::Template::TemplateProject>& project);
     // For loaded settings with links: opens every link's template project, takes its ID
-    // into the link and stores the settings. The failure of a template folder that
-    // cannot be opened passes on.
+    // into the link and stores the settings when an ID changed and the project can be
+    // written. The failure of a template folder that cannot be opened passes on.
     void UpdateTemplateLinks();
 
     // The current user (named by UserName), looked up once through the owner web's user
@@ -197,6 +209,9 @@ public:
 
 private:
     void ResetFields();
+    void SetFolderPaths(const Kavo::IO::Filename& folder);
+    void CreateMissingFolders();
+    void RemovePrivateTempFolder() noexcept;
 
     WebProject* m_ownerWeb = nullptr;
     bool m_isLoaded = false;
@@ -218,6 +233,8 @@ private:
     Kavo::IO::Filename m_mediaFilesFolder;
     Kavo::IO::Filename m_outputBaseFolder;
     Kavo::IO::Filename m_tempFolder;
+    mutable Kavo::IO::Filename m_privateTempFolder; // made on first use
+    mutable bool m_madeTempFolder = false;          // m_tempFolder was made by this project
     ValueMap m_attributes;
     bool m_useHttpProxy = false;
     Kavo::Net::HttpProxy m_httpProxy;

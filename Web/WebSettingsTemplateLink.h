@@ -80,6 +80,8 @@ public:
     // The template project's id as stored with the link; a link that has none yet takes
     // it from its template project (0 while that cannot be had).
     long get_TemplateID() const;
+    // The id as stored or last learnt, without opening the template project (0: none).
+    long GetKnownTemplateID() const { return m_templateID; }
 
     // The folders as stored: the template folder relative to the web's project folder or
     // absolute, the output folder relative to the web's output folder (the derived

@@ -21,3 +21,16 @@ inline sqlite3_stmt* Prepare(sqlite3* db, const std::string& sql) {
     Check(sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr), db, sql.c_str());
     return stmt;
 }
+
+// The collation that project databases declare for text compared without letter case,
+// registered by hand: ASCII letter case folded, as SQLite's NOCASE does, which the
+// baselines used before the collation had a name of its own.
+inline int HandNoCase(void*, int lengthA, const void* a, int lengthB, const void* b) {
+    const int r = sqlite3_strnicmp(static_cast<const char*>(a), static_cast<const char*>(b),
+                                   lengthA < lengthB ? lengthA : lengthB);
+    return r != 0 ? r : lengthA - lengthB;
+}
+
+inline void RegisterHandCollation(sqlite3* db) {
+    Check(sqlite3_create_collation(db, "KTWEB_NOCASE", SQLITE_UTF8, nullptr, HandNoCase), db, "collation");
+}

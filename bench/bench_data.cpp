@@ -43,6 +43,7 @@ std::vector<std::string> g_objectIds;
 sqlite3* OpenByHand() {
     sqlite3* db = nullptr;
     Check(sqlite3_open_v2(g_file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr), db, "open");
+    RegisterHandCollation(db);
     Check(sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr), db, "pragma");
     return db;
 }

@@ -62,6 +62,7 @@ sqlite3* OpenByHand() {
     sqlite3* db = nullptr;
     Check(sqlite3_open_v2(g_databaseFile.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr), db,
           "open");
+    RegisterHandCollation(db);
     return db;
 }
 

@@ -3,6 +3,7 @@
 #include "Framework/TextCase.h"
 #include "Kavo/Data/DataInternals.h"
 #include "Kavo/Data/DatabaseException.h"
+#include "Kavo/Data/Schema.h"
 
 #include <fmt/format.h>
 
@@ -11,6 +12,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+
+#include <unistd.h>
 
 namespace Kavo::Data {
 namespace {
@@ -20,8 +24,9 @@ constexpr int kDefaultBusyTimeoutMs = 5000;
 
 // --- Jet-like text comparison ---------------------------------------------------
 
-// NOCASE folds Latin letters too (Müller = MÜLLER), as Jet compares text.
-// ASCII is compared here; from the first other byte on, the Latin-aware comparison
+// Our collation folds Latin letters too (Müller = MÜLLER), as Jet compares text. It has
+// a name of its own: under SQLite's NOCASE, other SQLite programs would read our indexes
+// in another order and damage them. ASCII is compared here; from the first other byte on, the Latin-aware comparison
 // takes over. Both fold the same way, so the order is the one CompareNoCase gives.
 int NoCaseCollation(void*, int lengthA, const void* a, int lengthB, const void* b) {
     const auto* x = static_cast<const unsigned char*>(a);
@@ -63,7 +68,7 @@ void Decode(std::string_view text, std::vector<char32_t>& out) {
     }
 }
 
-// LIKE with % and _ (and an optional escape character), letter case ignored as NOCASE
+// LIKE with % and _ (and an optional escape character), letter case ignored as our collation
 // ignores it. "[" is an ordinary character.
 bool LikeMatch(std::string_view pattern, std::string_view text, char32_t escape) {
     thread_local std::vector<char32_t> p, t;
@@ -141,14 +146,15 @@ void SingleValueFinal(sqlite3_context* context) {
 
 // --- files ------------------------------------------------------------------------
 
-// Says what a file that is not a SQLite database is, or returns empty when it is one.
+// Says what a file that is not a SQLite database is, or returns empty when it is one
+// (or is empty).
 std::string IdentifyForeignFile(const std::string& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in) return {};
     std::array<char, 32> header{};
     in.read(header.data(), header.size());
     const auto got = static_cast<std::size_t>(in.gcount());
-    if (got == 0) return {}; // an empty file is an empty database
+    if (got == 0) return {};
     if (got >= 16 && std::memcmp(header.data(), "SQLite format 3", 16) == 0) return {};
     if (got >= 21 && std::memcmp(header.data() + 4, "Standard Jet DB", 16) == 0) {
         const char* format = header[20] == 0 ? "Jet 3, Access 97" : "Jet 4, Access 2000-2003";
@@ -162,10 +168,43 @@ std::string IdentifyForeignFile(const std::string& file) {
     return "not a SQLite database (unknown file format)";
 }
 
+// A SQLite file in WAL mode (header bytes 18 and 19 are 2).
+bool IsWalFile(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::array<unsigned char, 20> header{};
+    in.read(reinterpret_cast<char*>(header.data()), header.size());
+    return in.gcount() == static_cast<std::streamsize>(header.size()) && header[18] == 2 && header[19] == 2;
+}
+
+const char* KindName(Schema::DatabaseKind kind) {
+    return kind == Schema::DatabaseKind::Web ? "web project database" : "template project database";
+}
+
+// access() rather than the permission bits: it also knows read-only mounts and ACLs.
+bool IsWritable(const std::filesystem::path& path) { return ::access(path.c_str(), W_OK) == 0; }
+
+bool NonEmptyFileExists(const std::string& file) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(file, ec);
+    return !ec && size > 0;
+}
+
+// A URI that opens file read-only as a file nobody changes while it is open: a WAL file
+// in a read-only folder, where SQLite cannot make the shared-memory file it needs.
+std::string ImmutableUri(const std::string& file) {
+    std::string uri = "file:";
+    for (const char c : file) {
+        if (c == '%' || c == '?' || c == '#') uri += fmt::format("%{:02X}", static_cast<unsigned char>(c));
+        else uri += c;
+    }
+    return uri + "?immutable=1";
+}
+
 struct ConnectionOptions {
     std::string file;
     int busyTimeoutMs = kDefaultBusyTimeoutMs;
     bool readOnly = false;
+    std::optional<Schema::DatabaseKind> kind; // the project database expected; none: any SQLite file
 };
 
 std::string Trim(std::string_view text) {
@@ -223,6 +262,12 @@ ConnectionOptions ParseConnectionString(const CString& text) {
             }
         } else if (k.CompareNoCase("Read Only") == 0) {
             options.readOnly = CString(value).CompareNoCase("true") == 0 || value == "1";
+        } else if (k.CompareNoCase("Project Kind") == 0) {
+            if (CString(value).CompareNoCase("Web") == 0) options.kind = Schema::DatabaseKind::Web;
+            else if (CString(value).CompareNoCase("Template") == 0) options.kind = Schema::DatabaseKind::Template;
+            else if (!value.empty())
+                throw DatabaseException(
+                    CString(fmt::format("Project Kind '{}' is neither 'Web' nor 'Template'", value)));
         }
         // Other keys (Provider, ...) belong to other engines and are ignored.
     }
@@ -233,12 +278,14 @@ ConnectionOptions ParseConnectionString(const CString& text) {
 
 namespace Detail {
 
-sqlite3* OpenHandle(const std::string& file, bool create, bool readOnly, int busyTimeoutMs) {
+sqlite3* OpenHandle(const std::string& file, bool create, bool readOnly, int busyTimeoutMs, bool immutable) {
     sqlite3* db = nullptr;
     int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
     if (create && !readOnly) flags |= SQLITE_OPEN_CREATE;
     flags |= SQLITE_OPEN_NOMUTEX; // one thread at a time per connection
-    int rc = sqlite3_open_v2(file.c_str(), &db, flags, nullptr);
+    if (immutable) flags |= SQLITE_OPEN_URI;
+    const std::string name = immutable ? ImmutableUri(file) : file;
+    int rc = sqlite3_open_v2(name.c_str(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
         CString message(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
         sqlite3_close_v2(db);
@@ -250,14 +297,18 @@ sqlite3* OpenHandle(const std::string& file, bool create, bool readOnly, int bus
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     sqlite3_busy_timeout(db, busyTimeoutMs);
     const int textFlags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
-    rc = sqlite3_create_collation(db, "NOCASE", SQLITE_UTF8, nullptr, NoCaseCollation);
-    if (rc == SQLITE_OK) rc = sqlite3_create_function(db, "like", 2, textFlags, nullptr, LikeFunction, nullptr, nullptr);
-    if (rc == SQLITE_OK) rc = sqlite3_create_function(db, "like", 3, textFlags, nullptr, LikeFunction, nullptr, nullptr);
+    rc = sqlite3_create_collation(db, Schema::NoCaseCollation, SQLITE_UTF8, nullptr, NoCaseCollation);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_create_function(db, JetSqlTranslator::LikeFunction, 2, textFlags, nullptr, LikeFunction, nullptr,
+                                     nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_create_function(db, JetSqlTranslator::LikeFunction, 3, textFlags, nullptr, LikeFunction, nullptr,
+                                     nullptr);
     if (rc == SQLITE_OK)
         rc = sqlite3_create_function(db, JetSqlTranslator::SingleValueFunction, 1, SQLITE_UTF8 | SQLITE_INNOCUOUS,
                                      nullptr, nullptr, SingleValueStep, SingleValueFinal);
-    // Durable commits that survive a crash or power cut; readers do not block the writer.
-    if (rc == SQLITE_OK && !readOnly) rc = sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    // Durable commits that survive a crash or power cut. The journal mode is the file's
+    // own (new project databases are made in WAL mode): opening writes nothing.
     if (rc == SQLITE_OK) rc = sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
     // Reading the schema here makes a damaged or encrypted file fail at Open.
     if (rc == SQLITE_OK) rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
@@ -274,6 +325,11 @@ sqlite3* OpenHandle(const std::string& file, bool create, bool readOnly, int bus
 } // namespace Detail
 
 const CString DataConnection::EmptyString;
+
+CString GenerateJetConnectionString(const CString& databaseFile, Schema::DatabaseKind kind) {
+    return GenerateJetConnectionString(databaseFile) +
+           (kind == Schema::DatabaseKind::Web ? "Project Kind=Web;" : "Project Kind=Template;");
+}
 
 CString GenerateJetConnectionString(const CString& databaseFile) {
     std::string file = databaseFile.str();
@@ -294,17 +350,46 @@ DataConnection::~DataConnection() = default;
 void DataConnection::Open(const CString& connectionString, const CString& /*user*/, const CString& /*password*/) {
     Close();
     const ConnectionOptions options = ParseConnectionString(connectionString);
-    if (options.file.empty())
+    const std::string& file = options.file;
+    if (file.empty())
         throw DatabaseException(CString(fmt::format("The connection string '{}' names no database file",
                                                     connectionString.view())));
+    // Everything about the file is checked before SQLite may write to it.
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(options.file, ec))
-        throw DatabaseException(CString(fmt::format("The database file '{}' does not exist", options.file)));
-    const std::string foreign = IdentifyForeignFile(options.file);
-    if (!foreign.empty()) throw DatabaseException(CString(fmt::format("'{}' is {}", options.file, foreign)));
+    if (!std::filesystem::is_regular_file(file, ec))
+        throw DatabaseException(CString(fmt::format("The database file '{}' does not exist", file)));
+    if (options.kind && std::filesystem::file_size(file, ec) == 0 && !ec)
+        throw DatabaseException(
+            CString(fmt::format("'{}' is an empty file, not a {}", file, KindName(*options.kind))));
+    const std::string foreign = IdentifyForeignFile(file);
+    if (!foreign.empty()) throw DatabaseException(CString(fmt::format("'{}' is {}", file, foreign)));
 
-    sqlite3* db = Detail::OpenHandle(options.file, false, options.readOnly, options.busyTimeoutMs);
-    auto state = std::make_shared<Detail::ConnectionState>(db, options.file, options.busyTimeoutMs);
+    // A file or folder that cannot be written opens read-only: reading works, a change
+    // fails saying the file is read-only.
+    std::filesystem::path folder = std::filesystem::path(file).parent_path();
+    if (folder.empty()) folder = ".";
+    const bool folderWritable = IsWritable(folder);
+    const bool readOnly = options.readOnly || !IsWritable(file) || !folderWritable;
+    bool immutable = false;
+    if (readOnly && !folderWritable && IsWalFile(file) && !std::filesystem::exists(file + "-shm", ec)) {
+        if (NonEmptyFileExists(file + "-wal"))
+            throw DatabaseException(CString(fmt::format(
+                "'{}' cannot be read: its folder is read-only and changes not yet merged into it wait in '{}-wal'; "
+                "open it once where it can be written",
+                file, file)));
+        immutable = true;
+    }
+
+    const bool pendingWal = NonEmptyFileExists(file + "-wal");
+    sqlite3* db = Detail::OpenHandle(file, false, readOnly, options.busyTimeoutMs, immutable);
+    auto state = std::make_shared<Detail::ConnectionState>(db, file, options.busyTimeoutMs);
+    try {
+        Detail::CheckDatabaseKind(*state, options.kind);
+    } catch (...) {
+        // Closing would merge another program's pending changes into its file.
+        if (pendingWal) sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        throw;
+    }
     Detail::UpgradeSchema(*state);
     m_state = std::move(state);
 }
@@ -330,6 +415,29 @@ DataTransactionGuard DataConnection::BeginTransaction() {
 int DataConnection::GetTransactionDepth() const { return m_state ? m_state->TransactionDepth() : 0; }
 
 long DataConnection::GetRecordsAffected() const { return State().RecordsAffected(); }
+
+bool DataConnection::IsReadOnly() const { return m_state && sqlite3_db_readonly(m_state->Db(), "main") == 1; }
+
+std::vector<CString> DataConnection::CheckIntegrity() {
+    Detail::ConnectionState& state = State();
+    const char* sql = "PRAGMA integrity_check";
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v2(state.Db(), sql, -1, &stmt, nullptr);
+    if (rc != SQLITE_OK) state.ThrowError(rc, sql);
+    std::vector<CString> problems;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+        problems.emplace_back(text ? text : "");
+    }
+    if (rc != SQLITE_DONE) {
+        DatabaseException error = state.Error(rc, sql);
+        sqlite3_finalize(stmt);
+        throw error;
+    }
+    sqlite3_finalize(stmt);
+    if (problems.size() == 1 && problems.front() == "ok") problems.clear();
+    return problems;
+}
 
 CString DataConnection::GetDatabaseFile() const { return m_state ? CString(m_state->File()) : CString(); }
 

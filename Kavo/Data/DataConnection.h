@@ -4,22 +4,32 @@
 #include "Framework/Export.h"
 #include "Kavo/Data/DataRecordset.h"
 #include "Kavo/Data/DataTransactionGuard.h"
+#include "Kavo/Data/Schema.h"
 
 #include <cstddef>
 #include <memory>
+#include <vector>
 
 namespace Kavo::Data {
 
 namespace Detail { class ConnectionState; }
 
 // The connection text for a database file: "Data Source=<file>;". Open also reads
-// "Busy Timeout=<milliseconds>;" (default 5000) and "Read Only=true;".
+// "Busy Timeout=<milliseconds>;" (default 5000), "Read Only=true;" and
+// "Project Kind=Web;" or "Project Kind=Template;" (the project database expected).
 KTWEB_API CString GenerateJetConnectionString(const CString& databaseFile);
+// The same for a project database of that kind: Open refuses any other file.
+KTWEB_API CString GenerateJetConnectionString(const CString& databaseFile, Schema::DatabaseKind kind);
 
-// One project database (a SQLite file: web.mdb or Template.mdb). Open checks that the
-// file is a SQLite database (a database of the original Jet engine, or anything else,
-// is refused with a DatabaseException saying what the file is) and brings an older
-// project database up to the current schema. Statements are Jet SQL as the object
+// One project database (a SQLite file: web.mdb or Template.mdb). Open checks the file
+// before anything is written to it: it must be a SQLite database (a database of the
+// original Jet engine, or anything else, is refused with a DatabaseException saying
+// what the file is), and with a "Project Kind" a non-empty project database of that
+// kind (by its application id, or an unmarked file whose tables are a project
+// database's). It then brings an older project database up to the current schema, in
+// one transaction. Opening and reading write nothing. A file that cannot be written,
+// or that lies in a folder that cannot be written, opens read-only: reads work and a
+// change fails with a DatabaseException saying the file is read-only. Statements are Jet SQL as the object
 // model writes it (see JetSqlTranslator); each distinct statement shape is translated
 // and prepared once and reused, its constants bound as parameters. A text that differs
 // from a recently run one only in its constants is matched to it without being read
@@ -36,6 +46,9 @@ public:
     static CString GenerateJetConnectionString(const CString& databaseFile) {
         return Kavo::Data::GenerateJetConnectionString(databaseFile);
     }
+    static CString GenerateJetConnectionString(const CString& databaseFile, Schema::DatabaseKind kind) {
+        return Kavo::Data::GenerateJetConnectionString(databaseFile, kind);
+    }
 
     DataConnection();
     ~DataConnection();
@@ -49,6 +62,12 @@ public:
     // until they end.
     void Close();
     bool IsOpen() const { return m_state != nullptr; }
+    // True when the open database cannot be changed through this connection.
+    bool IsReadOnly() const;
+
+    // SQLite's integrity check, run with our collation registered: one line per
+    // problem, empty when the file is sound.
+    std::vector<CString> CheckIntegrity();
 
     // Runs a statement; a query's result is positioned on its first row. For INSERT,
     // UPDATE and DELETE the result is empty and GetRecordsAffected tells the count.

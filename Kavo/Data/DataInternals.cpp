@@ -182,6 +182,8 @@ DatabaseException ConnectionState::Error(int rc, std::string_view sql) const {
     if ((rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED)
         message = CString(fmt::format("{} (another connection holds the database; waited {} ms)", message.view(),
                                       m_busyTimeoutMs));
+    else if ((rc & 0xFF) == SQLITE_READONLY)
+        message = CString(fmt::format("'{}' is read-only and cannot be changed ({})", m_file, message.view()));
     return DatabaseException(message, CString(sql), code ? code : rc);
 }
 
@@ -196,6 +198,8 @@ void ConnectionState::Exec(const char* sql) {
         if ((rc & 0xFF) == SQLITE_BUSY)
             message = CString(fmt::format("{} (another connection holds the database; waited {} ms)",
                                           message.view(), m_busyTimeoutMs));
+        else if ((rc & 0xFF) == SQLITE_READONLY)
+            message = CString(fmt::format("'{}' is read-only and cannot be changed ({})", m_file, message.view()));
         throw DatabaseException(message, CString(sql), rc);
     }
 }

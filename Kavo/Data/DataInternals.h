@@ -9,12 +9,14 @@
 #include "Kavo/Data/DataField.h"
 #include "Kavo/Data/DatabaseException.h"
 #include "Kavo/Data/JetSqlTranslator.h"
+#include "Kavo/Data/Schema.h"
 
 #include <sqlite3.h>
 
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -215,9 +217,13 @@ private:
     JetSqlTranslator::Parameterized m_scratch;
 };
 
-// Opens a SQLite file for the data layer: busy timeout, Jet-like NOCASE collation and
-// LIKE, the one-value subquery guard, WAL journal with full sync. Raises on failure.
-sqlite3* OpenHandle(const std::string& file, bool create, bool readOnly, int busyTimeoutMs);
+// Opens a SQLite file for the data layer: busy timeout, our Jet-like collation and LIKE
+// function, the one-value subquery guard, full sync. Writes nothing to the file;
+// immutable opens it read-only as a file nobody changes. Raises on failure.
+sqlite3* OpenHandle(const std::string& file, bool create, bool readOnly, int busyTimeoutMs, bool immutable = false);
+// Refuses a file that is not a project database of the kind expected, saying what it
+// is (see Schema.cpp); without a kind any SQLite file passes. Reads only.
+void CheckDatabaseKind(ConnectionState& state, std::optional<Schema::DatabaseKind> expected);
 // Brings a project database to the current schema (see Schema.cpp); raises on failure.
 void UpgradeSchema(ConnectionState& state);
 

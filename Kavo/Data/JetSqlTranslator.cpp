@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstring>
@@ -390,6 +391,101 @@ void GuardSingleValueSubqueries(std::vector<Out>& tokens) {
     }
 }
 
+// Where an operand of LIKE ends: a comparison, a comma or a keyword other than NULL and
+// COLLATE (AND, OR, NOT, ESCAPE, THEN, ...), which all bind more loosely.
+bool EndsLikeOperand(const Out& t) {
+    if (t.type == T::Comma || t.type == T::Semicolon) return true;
+    if (t.type == T::Op)
+        return t.text == "=" || t.text == "==" || t.text == "<>" || t.text == "!=" || t.text == "<" || t.text == ">" ||
+               t.text == "<=" || t.text == ">=";
+    return t.type == T::Word && IsKeyword(t.text) && !IsOutWord(t, "NULL") && !IsOutWord(t, "COLLATE");
+}
+
+// The first token of the operand that ends before end; end when there is none.
+std::size_t LikeOperandStart(const std::vector<Out>& tokens, std::size_t end) {
+    std::size_t i = end;
+    while (i > 0) {
+        const Out& t = tokens[i - 1];
+        if (t.type == T::RParen) { // a parenthesised group or a call's arguments
+            int depth = 0;
+            std::size_t k = i - 1;
+            for (;; --k) {
+                if (tokens[k].type == T::RParen) ++depth;
+                else if (tokens[k].type == T::LParen && --depth == 0) break;
+                if (k == 0) return end;
+            }
+            i = k;
+            continue;
+        }
+        if (t.type == T::LParen || EndsLikeOperand(t)) break;
+        --i;
+    }
+    return i;
+}
+
+// The token after the operand that starts at start.
+std::size_t LikeOperandEnd(const std::vector<Out>& tokens, std::size_t start) {
+    std::size_t i = start;
+    while (i < tokens.size()) {
+        const Out& t = tokens[i];
+        if (t.type == T::LParen) {
+            i = MatchingParen(tokens, i) + 1;
+            continue;
+        }
+        if (t.type == T::RParen || EndsLikeOperand(t)) break;
+        ++i;
+    }
+    return std::min(i, tokens.size());
+}
+
+// a [NOT] LIKE b [ESCAPE c] -> [(NOT] ktweb_like(b, a[, c])[)]: SQLite's LIKE operator
+// always calls like(), and replacing that under its own name would change it for every
+// program that reads the file after us.
+void RewriteLike(std::vector<Out>& tokens, std::string_view shape) {
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        if (!IsOutWord(tokens[i], "LIKE")) continue;
+        const bool negated = i > 0 && IsOutWord(tokens[i - 1], "NOT");
+        const std::size_t leftEnd = negated ? i - 1 : i;
+        const std::size_t leftStart = LikeOperandStart(tokens, leftEnd);
+        const std::size_t rightEnd = LikeOperandEnd(tokens, i + 1);
+        if (leftStart == leftEnd || rightEnd == i + 1) Fail("LIKE needs an operand on either side", shape);
+        // a = b LIKE c compares (a = b) with the pattern: parentheses must say that.
+        if (leftStart > 0 && (tokens[leftStart - 1].type == T::Op || IsOutWord(tokens[leftStart - 1], "IS")))
+            Fail("A comparison before LIKE needs parentheses", shape);
+        std::size_t end = rightEnd;
+        std::size_t escapeEnd = rightEnd;
+        if (rightEnd < tokens.size() && IsOutWord(tokens[rightEnd], "ESCAPE")) {
+            escapeEnd = LikeOperandEnd(tokens, rightEnd + 1);
+            if (escapeEnd == rightEnd + 1) Fail("ESCAPE needs a character", shape);
+            end = escapeEnd;
+        }
+        auto part = [&](std::size_t from, std::size_t to, bool space, std::vector<Out>& out) {
+            for (std::size_t k = from; k < to; ++k) {
+                out.push_back(tokens[k]);
+                if (k == from) out.back().spaceBefore = space;
+            }
+        };
+        std::vector<Out> call;
+        const bool space = tokens[leftStart].spaceBefore;
+        if (negated) call.insert(call.end(), {Out{T::LParen, "(", space}, Out{T::Word, "NOT", false}});
+        call.push_back({T::Word, JetSqlTranslator::LikeFunction, negated || space});
+        call.push_back({T::LParen, "(", false});
+        part(i + 1, rightEnd, false, call);
+        call.push_back({T::Comma, ",", false});
+        part(leftStart, leftEnd, true, call);
+        if (escapeEnd != rightEnd) {
+            call.push_back({T::Comma, ",", false});
+            part(rightEnd + 1, escapeEnd, true, call);
+        }
+        call.push_back({T::RParen, ")", false});
+        if (negated) call.push_back({T::RParen, ")", false});
+        tokens.erase(tokens.begin() + static_cast<std::ptrdiff_t>(leftStart),
+                     tokens.begin() + static_cast<std::ptrdiff_t>(end));
+        tokens.insert(tokens.begin() + static_cast<std::ptrdiff_t>(leftStart), call.begin(), call.end());
+        i = leftStart; // a LIKE inside the operands comes next
+    }
+}
+
 } // namespace
 
 void JetSqlTranslator::Parameterize(std::string_view jetSql, Parameterized& out) {
@@ -677,6 +773,7 @@ std::string JetSqlTranslator::Translate(std::string_view shape, StatementKind ki
 
     RewriteTop(out, shape);
     GuardSingleValueSubqueries(out);
+    RewriteLike(out, shape);
 
     if (forUpdate) {
         std::size_t at = 0;

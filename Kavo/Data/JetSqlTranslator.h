@@ -48,7 +48,10 @@ protected:
 //   parentheses or beside any other operator) must yield at most one row, else the
 //   statement fails, as on Jet, instead of comparing with an arbitrary row;
 // - a number may start with "." where no operand stands before it (SELECT .5);
-// - DELETE * FROM t is DELETE FROM t; a MOD b is a % b.
+// - DELETE * FROM t is DELETE FROM t; a MOD b is a % b;
+// - a [NOT] LIKE b [ESCAPE c] calls our LIKE function (letter case ignored as Jet
+//   ignores it); its operands are what stands between the comparison operators,
+//   commas, parentheses and keywords around it (parenthesise anything else).
 // Jet's & concatenation, TOP n PERCENT, a TOP inside UNION, parameter markers, a
 // second statement after ";", a `back-quoted` name holding "]" and a NUL character
 // outside a text literal are refused with a DatabaseException rather than run with
@@ -89,6 +92,10 @@ public:
 
     // Name of the aggregate that guards one-value subqueries (registered per connection).
     static constexpr const char* SingleValueFunction = "ktweb_single_value";
+    // Name of our LIKE function (registered per connection): a LIKE b [ESCAPE c] runs as
+    // ktweb_like(b, a[, c]), the arguments in the order of SQLite's like(), whose
+    // built-in meaning stays as it is.
+    static constexpr const char* LikeFunction = "ktweb_like";
     // Name of the hidden row-id column of record sets opened for update.
     static constexpr const char* RowIdColumn = "ktweb_rowid";
 };

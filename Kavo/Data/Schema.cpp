@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace Kavo::Data {
@@ -273,7 +274,7 @@ std::string ColumnSql(const Table& table, const Column& column, bool inCreateTab
     case Type::Memo: sql += "LONGTEXT"; break;
     }
     if ((column.type == Type::Text || column.type == Type::Memo))
-        sql += column.textCase == Case::Ignore ? " COLLATE NOCASE" : " COLLATE BINARY";
+        sql += column.textCase == Case::Ignore ? std::string(" COLLATE ") + Schema::NoCaseCollation : " COLLATE BINARY";
     if (column.notNull && inCreateTable) sql += " NOT NULL";
     if (column.type == Type::Text)
         sql += fmt::format(" CONSTRAINT {} CHECK (length({}) <= {})",
@@ -282,12 +283,15 @@ std::string ColumnSql(const Table& table, const Column& column, bool inCreateTab
     return sql;
 }
 
-std::string CreateTableSql(const Table& table) {
-    std::string sql = "CREATE TABLE " + Q(table.name) + " (";
+// extraColumns: further column definitions, kept from an older table.
+std::string CreateTableSql(const Table& table, std::string_view as = {},
+                           const std::vector<std::string>& extraColumns = {}) {
+    std::string sql = "CREATE TABLE " + Q(as.empty() ? std::string_view(table.name) : as) + " (";
     for (std::size_t i = 0; i < table.columns.size(); ++i) {
         if (i) sql += ", ";
         sql += ColumnSql(table, table.columns[i], true);
     }
+    for (const std::string& column : extraColumns) sql += ", " + column;
     return sql + ")";
 }
 
@@ -332,18 +336,55 @@ bool TableExists(sqlite3* db, const char* name) {
                             " COLLATE NOCASE") > 0;
 }
 
-// Indexes and views as declared; views are made anew so they list every column.
+// A text value for a message, cut short when long.
+std::string Shown(sqlite3_stmt* stmt, int col) {
+    if (sqlite3_column_type(stmt, col) == SQLITE_NULL) return "NULL";
+    const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
+    std::string text(data ? data : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, col)));
+    if (text.size() > 80) text = text.substr(0, 77) + "...";
+    return sqlite3_column_type(stmt, col) == SQLITE_TEXT ? L(text) : text;
+}
+
+// Says which rows break a unique index that cannot be made.
+[[noreturn]] void ThrowDuplicate(sqlite3* db, const Table& table, const Index& index) {
+    std::string columns, notNull;
+    for (const char* column : index.columns) {
+        if (!columns.empty()) {
+            columns += ", ";
+            notNull += " AND ";
+        }
+        columns += Q(column);
+        notNull += Q(column) + " IS NOT NULL";
+    }
+    const std::string sql = "SELECT group_concat(_rowid_, ', '), " + columns + " FROM " + Q(table.name) + " WHERE " +
+                            notNull + " GROUP BY " + columns + " HAVING count(*) > 1 LIMIT 1";
+    std::string found = "rows that are equal but for letter case";
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW) {
+        std::string values;
+        for (std::size_t i = 0; i < index.columns.size(); ++i) {
+            if (i) values += ", ";
+            values += fmt::format("{} = {}", index.columns[i], Shown(stmt, static_cast<int>(i) + 1));
+        }
+        found = fmt::format("the rows {} share {} (letter case ignored)",
+                            reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)), values);
+    }
+    sqlite3_finalize(stmt);
+    throw DatabaseException(CString(fmt::format("the unique index '{}' on table '{}' cannot be kept: {}; make them "
+                                                "differ and open the file again",
+                                                index.name, table.name, found)));
+}
+
+// Indexes and views as declared; views are made anew so they list every column. A unique
+// index the rows break is refused, never made a plain one.
 void CreateIndexesAndViews(sqlite3* db, const DatabaseSchema& schema) {
     for (const Table& table : schema.tables) {
         for (const Index& index : table.indexes) {
-            if (!index.unique) {
-                Exec(db, CreateIndexSql(table, index, false));
-                continue;
-            }
-            // Rows carried over from an older file may break a uniqueness the object
-            // model keeps itself; the lookup index is what matters then.
-            if (sqlite3_exec(db, CreateIndexSql(table, index, true).c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
-                Exec(db, CreateIndexSql(table, index, false));
+            const std::string sql = CreateIndexSql(table, index, index.unique);
+            if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK) continue;
+            if (index.unique && (sqlite3_extended_errcode(db) & 0xFF) == SQLITE_CONSTRAINT)
+                ThrowDuplicate(db, table, index);
+            Exec(db, sql); // raises with the engine's message
         }
     }
     for (const View& view : schema.views) {
@@ -362,7 +403,8 @@ void MarkVersion(sqlite3* db, const DatabaseSchema& schema) {
 // Version 0 -> 1: a file whose tables were made elsewhere (for example copied out of
 // a database of the original engine) becomes a project database: missing tables and
 // columns are added, yes/no values (-1 for true) become 1/0 and dates kept as text
-// become OLE date numbers.
+// become OLE date numbers. A value that cannot be read as what its column holds stays
+// as it is, for the user to see and mend.
 void AdoptTables(sqlite3* db, const DatabaseSchema& schema) {
     for (const Table& table : schema.tables) {
         if (!TableExists(db, table.name)) {
@@ -385,7 +427,9 @@ void AdoptTables(sqlite3* db, const DatabaseSchema& schema) {
                 Exec(db, "UPDATE " + t + " SET " + c + " = CASE WHEN lower(" + c +
                              ") IN ('true','yes','on') THEN 1 WHEN lower(" + c +
                              ") IN ('false','no','off','') THEN 0 ELSE (" + c + " <> 0) END WHERE " + c +
-                             " IS NOT NULL AND " + c + " NOT IN (0, 1)");
+                             " IS NOT NULL AND " + c + " NOT IN (0, 1) AND (typeof(" + c +
+                             ") IN ('integer', 'real') OR lower(" + c +
+                             ") IN ('true','yes','on','false','no','off',''))");
             } else if (column.type == Type::Date) {
                 const std::string select = "SELECT _rowid_, " + c + " FROM " + t + " WHERE typeof(" + c + ") = 'text'";
                 sqlite3_stmt* read = nullptr;
@@ -398,13 +442,140 @@ void AdoptTables(sqlite3* db, const DatabaseSchema& schema) {
                 sqlite3_finalize(read);
                 for (const auto& [rowid, text] : texts) {
                     COleDateTime date;
-                    const bool parsed = date.ParseDateTime(text.c_str()) && date.IsValid();
-                    const std::string value = parsed ? fmt::format("{:.17g}", date.GetOleDate()) : "NULL";
-                    Exec(db, "UPDATE " + t + " SET " + c + " = " + value + " WHERE _rowid_ = " + std::to_string(rowid));
+                    if (!date.ParseDateTime(text.c_str()) || !date.IsValid()) continue;
+                    Exec(db, "UPDATE " + t + " SET " + c + " = " + fmt::format("{:.17g}", date.GetOleDate()) +
+                                 " WHERE _rowid_ = " + std::to_string(rowid));
                 }
             }
         }
     }
+}
+
+// The SQL texts of the objects in sqlite_schema that query selects (name, sql).
+std::vector<std::pair<std::string, std::string>> SchemaObjects(sqlite3* db, const std::string& where) {
+    const std::string sql = "SELECT name, sql FROM sqlite_schema WHERE sql IS NOT NULL AND " + where + " ORDER BY rowid";
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK)
+        throw DatabaseException(CString(sqlite3_errmsg(db)), CString(sql), sqlite3_extended_errcode(db));
+    std::vector<std::pair<std::string, std::string>> objects;
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        objects.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)),
+                             reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1)));
+    sqlite3_finalize(stmt);
+    return objects;
+}
+
+struct ExistingColumn {
+    std::string name;
+    std::string type;
+};
+
+std::vector<ExistingColumn> ExistingColumns(sqlite3* db, const char* table) {
+    const std::string sql = "SELECT name, type FROM pragma_table_info(" + L(table) + ") ORDER BY cid";
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK)
+        throw DatabaseException(CString(sqlite3_errmsg(db)), CString(sql), sqlite3_extended_errcode(db));
+    std::vector<ExistingColumn> columns;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        const auto* type = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
+        columns.push_back({reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)), type ? type : ""});
+    }
+    sqlite3_finalize(stmt);
+    return columns;
+}
+
+const Column* FindColumn(const Table& table, std::string_view name) {
+    for (const Column& column : table.columns)
+        if (CString(name).CompareNoCase(column.name) == 0) return &column;
+    return nullptr;
+}
+
+// Refuses a row that the declared table would not take, naming it.
+void CheckRowsFit(sqlite3* db, const Table& table, const std::vector<ExistingColumn>& existing) {
+    for (const ExistingColumn& present : existing) {
+        const Column* column = FindColumn(table, present.name);
+        if (!column || (!column->notNull && column->type != Type::Text)) continue;
+        const std::string c = Q(present.name);
+        std::string broken = column->notNull ? c + " IS NULL" : std::string();
+        if (column->type == Type::Text)
+            broken += (broken.empty() ? "" : " OR ") + ("length(" + c + ") > " + std::to_string(column->size));
+        const std::string sql = "SELECT _rowid_, " + c + " FROM " + Q(table.name) + " WHERE " + broken + " LIMIT 1";
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK)
+            throw DatabaseException(CString(sqlite3_errmsg(db)), CString(sql), sqlite3_extended_errcode(db));
+        if (sqlite3_step(stmt) == SQLITE_ROW) {
+            const std::string where = fmt::format("table '{}', row {}: column '{}'", table.name,
+                                                  sqlite3_column_int64(stmt, 0), column->name);
+            const std::string message =
+                sqlite3_column_type(stmt, 1) == SQLITE_NULL
+                    ? where + " is NULL, which it may not be"
+                    : fmt::format("{} holds {}, longer than the {} characters it takes", where, Shown(stmt, 1),
+                                  column->size);
+            sqlite3_finalize(stmt);
+            throw DatabaseException(CString(message));
+        }
+        sqlite3_finalize(stmt);
+    }
+}
+
+// Version 1 -> 2: text compared without letter case takes our own collation instead of
+// SQLite's NOCASE, which our connections used to replace (the file's indexes were then in
+// an order other SQLite programs do not read). Each table is made anew as declared, its
+// rows copied (columns of the old table that the schema does not know are kept), the
+// old one dropped and the new one renamed; indexes, views and triggers are made again.
+void RebuildTables(sqlite3* db, const DatabaseSchema& schema) {
+    // Views and triggers would stand in the way of dropping and renaming.
+    const auto views = SchemaObjects(db, "type = 'view'");
+    const auto triggers = SchemaObjects(db, "type = 'trigger'");
+    for (const auto& [name, sql] : views) Exec(db, "DROP VIEW " + Q(name));
+    for (const auto& [name, sql] : triggers) Exec(db, "DROP TRIGGER " + Q(name));
+    std::vector<std::string> foreignIndexes;
+    const bool hasSequence = TableExists(db, "sqlite_sequence");
+
+    for (const Table& table : schema.tables) {
+        if (!TableExists(db, table.name)) continue;
+        std::string declared = "''";
+        for (const Index& index : table.indexes) declared += ", " + L(index.name);
+        for (const auto& [name, sql] : SchemaObjects(db, "type = 'index' AND tbl_name = " + L(table.name) +
+                                                             " COLLATE NOCASE AND name NOT IN (" + declared + ")"))
+            foreignIndexes.push_back(sql);
+
+        const std::vector<ExistingColumn> existing = ExistingColumns(db, table.name);
+        CheckRowsFit(db, table, existing);
+        std::vector<std::string> extra;
+        std::string copied;
+        for (const ExistingColumn& column : existing) {
+            if (!FindColumn(table, column.name)) extra.push_back(Q(column.name) + (column.type.empty() ? "" : " " + column.type));
+            if (!copied.empty()) copied += ", ";
+            copied += Q(column.name);
+        }
+        const std::int64_t sequence =
+            hasSequence ? QueryInt(db, "SELECT coalesce(max(seq), 0) FROM sqlite_sequence WHERE name = " +
+                                           L(table.name) + " COLLATE NOCASE")
+                        : 0;
+
+        const std::string rebuilt = "ktweb_rebuild";
+        Exec(db, CreateTableSql(table, rebuilt, extra));
+        Exec(db, "INSERT INTO " + Q(rebuilt) + " (" + copied + ") SELECT " + copied + " FROM " + Q(table.name));
+        Exec(db, "DROP TABLE " + Q(table.name));
+        Exec(db, "ALTER TABLE " + Q(rebuilt) + " RENAME TO " + Q(table.name));
+        // An auto-number is never given again, also after its row was deleted.
+        if (sequence > 0) {
+            Exec(db, "UPDATE sqlite_sequence SET seq = max(seq, " + std::to_string(sequence) + ") WHERE name = " +
+                         L(table.name));
+            if (QueryInt(db, "SELECT count(*) FROM sqlite_sequence WHERE name = " + L(table.name)) == 0)
+                Exec(db, "INSERT INTO sqlite_sequence (name, seq) VALUES (" + L(table.name) + ", " +
+                             std::to_string(sequence) + ")");
+        }
+    }
+    CreateIndexesAndViews(db, schema);
+    for (const std::string& sql : foreignIndexes) Exec(db, sql);
+    for (const auto& [name, sql] : views) {
+        bool ours = false;
+        for (const View& view : schema.views) ours = ours || CString(name).CompareNoCase(view.name) == 0;
+        if (!ours) Exec(db, sql);
+    }
+    for (const auto& [name, sql] : triggers) Exec(db, sql);
 }
 
 // Version 2 -> 3: the tables whose rows are stored as objects get their RowVersion column.
@@ -431,34 +602,75 @@ const std::vector<UpgradeStep>& Steps() {
         {1, "tables made elsewhere adopted: missing tables and columns added, yes/no values made 1/0, text dates "
             "made OLE dates",
          AdoptTables},
+        {2, "text compared without letter case declares the collation KTWEB_NOCASE instead of NOCASE: tables "
+            "made anew and their rows copied, indexes, views and triggers made again",
+         RebuildTables},
         {3, "row versions: Page, PageItem, Asset, ArticleStyle and DatabaseStyle get the column RowVersion",
          AddRowVersions},
     };
     return steps;
 }
 
+bool HasColumn(sqlite3* db, const char* table, const char* column) {
+    return QueryInt(db, "SELECT count(*) FROM pragma_table_info(" + L(table) + ") WHERE name = " + L(column) +
+                            " COLLATE NOCASE") > 0;
+}
+
 // Which schema an unmarked file follows, judged by its tables; nullptr for a database
 // that is no project database (it is left alone).
 const DatabaseSchema* GuessSchema(sqlite3* db) {
-    if (TableExists(db, "Page") && TableExists(db, "PageItem")) return &WebSchema();
-    if (TableExists(db, "GridTemplate") || TableExists(db, "ItemTemplate") || TableExists(db, "TagTemplate") ||
-        TableExists(db, "TextTemplate"))
-        return &TemplateSchema();
+    if (TableExists(db, "Page") && TableExists(db, "PageItem") && HasColumn(db, "Page", "ID") &&
+        HasColumn(db, "PageItem", "ID"))
+        return &WebSchema();
+    for (const char* table : {"GridTemplate", "ItemTemplate", "TagTemplate", "TextTemplate"})
+        if (TableExists(db, table) && HasColumn(db, table, "Name")) return &TemplateSchema();
     return nullptr;
+}
+
+// The schema a file follows: by its application id, or for an unmarked file without
+// version by its tables; nullptr for any other database.
+const DatabaseSchema* SchemaOfFile(sqlite3* db, std::int32_t applicationId, int version) {
+    if (applicationId == Schema::WebApplicationId) return &WebSchema();
+    if (applicationId == Schema::TemplateApplicationId) return &TemplateSchema();
+    if (applicationId == 0 && version == 0) return GuessSchema(db);
+    return nullptr;
+}
+
+const char* KindName(Schema::DatabaseKind kind) {
+    return kind == Schema::DatabaseKind::Web ? "web project database" : "template project database";
 }
 
 } // namespace
 
 namespace Detail {
 
+void CheckDatabaseKind(ConnectionState& state, std::optional<Schema::DatabaseKind> expected) {
+    if (!expected) return;
+    sqlite3* db = state.Db();
+    const auto applicationId = static_cast<std::int32_t>(QueryInt(db, "PRAGMA application_id"));
+    const auto version = static_cast<int>(QueryInt(db, "PRAGMA user_version"));
+    const DatabaseSchema* schema = SchemaOfFile(db, applicationId, version);
+    if (schema && schema->kind == *expected) return;
+    std::string what;
+    if (schema)
+        what = fmt::format("a {}", KindName(schema->kind));
+    else if (applicationId != 0)
+        what = fmt::format("a SQLite database of another application (application id 0x{:08X})",
+                           static_cast<std::uint32_t>(applicationId));
+    else if (QueryInt(db, "SELECT count(*) FROM sqlite_schema") == 0)
+        what = "an empty SQLite database";
+    else if (version != 0)
+        what = fmt::format("a SQLite database of another application (no application id, user version {})", version);
+    else
+        what = "a SQLite database of another application (its tables are not those of a project database)";
+    throw DatabaseException(CString(fmt::format("'{}' is {}, not a {}", state.File(), what, KindName(*expected))));
+}
+
 void UpgradeSchema(ConnectionState& state) {
     sqlite3* db = state.Db();
     const auto applicationId = static_cast<std::int32_t>(QueryInt(db, "PRAGMA application_id"));
     const auto version = static_cast<int>(QueryInt(db, "PRAGMA user_version"));
-    const DatabaseSchema* schema = nullptr;
-    if (applicationId == Schema::WebApplicationId) schema = &WebSchema();
-    else if (applicationId == Schema::TemplateApplicationId) schema = &TemplateSchema();
-    else if (applicationId == 0 && version == 0) schema = GuessSchema(db);
+    const DatabaseSchema* schema = SchemaOfFile(db, applicationId, version);
     if (!schema || version == Schema::CurrentVersion) return;
     if (version > Schema::CurrentVersion)
         throw DatabaseException(CString(fmt::format(
@@ -466,9 +678,10 @@ void UpgradeSchema(ConnectionState& state) {
             state.File(), version, Schema::CurrentVersion)));
     if (sqlite3_db_readonly(db, "main") == 1)
         throw DatabaseException(CString(fmt::format(
-            "'{}' has schema version {} and must be upgraded to version {}, but it is open read-only", state.File(),
+            "'{}' has schema version {} and must be upgraded to version {}, but it is read-only", state.File(),
             version, Schema::CurrentVersion)));
 
+    // One transaction: a step that fails leaves the file as it was.
     state.Exec("BEGIN IMMEDIATE");
     try {
         for (const UpgradeStep& step : Steps())
@@ -478,10 +691,17 @@ void UpgradeSchema(ConnectionState& state) {
         state.Exec("COMMIT");
     } catch (const DatabaseException& e) {
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        state.SchemaChanged();
         throw DatabaseException(CString(fmt::format("Upgrading '{}' from schema version {} failed: {}", state.File(),
                                                     version, e.GetMessage().view())));
+    } catch (...) {
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
     }
     state.SchemaChanged();
+    // Files made elsewhere become WAL files, as new project databases are; the file was
+    // written anyway. A failure leaves the journal mode it had.
+    sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
 }
 
 } // namespace Detail
@@ -495,6 +715,8 @@ void Schema::CreateDatabase(const CString& file, DatabaseKind kind) {
     sqlite3* db = nullptr;
     try {
         db = Detail::OpenHandle(file.str(), true, false, 5000);
+        // Readers do not wait for a writer in WAL mode; the mode stays with the file.
+        Exec(db, "PRAGMA journal_mode=WAL");
         Exec(db, "BEGIN IMMEDIATE");
         for (const Table& table : schema.tables) Exec(db, CreateTableSql(table));
         CreateIndexesAndViews(db, schema);

@@ -11,6 +11,8 @@ namespace Kavo::Data {
 // The schema of the two project databases, web.mdb and Template.mdb, declared once in
 // Schema.cpp: every table with its columns (type, declared text size, null-ability and
 // letter-case rule), the lookup indexes and the views PageItemView and AssetFormView.
+// Text that compares without letter case declares our collation, NoCaseCollation: a
+// program without it fails on our indexes instead of damaging them.
 // A database records its kind in PRAGMA application_id and its schema version in
 // PRAGMA user_version; DataConnection::Open brings older files up to CurrentVersion
 // (see UpgradeSteps) and refuses files of a newer version. Stateless.
@@ -19,6 +21,9 @@ public:
     enum class DatabaseKind { Web, Template };
 
     static constexpr int CurrentVersion = 3;
+    // The collation of text compared without letter case (Latin letters folded too),
+    // registered by every DataConnection.
+    static constexpr const char* NoCaseCollation = "KTWEB_NOCASE";
     static constexpr std::int32_t WebApplicationId = 0x4B745762;      // "KtWb"
     static constexpr std::int32_t TemplateApplicationId = 0x4B745470; // "KtTp"
 

@@ -82,6 +82,7 @@ TEST_F(WebProjectTest, LoadAndCloseNotifyEverySinkOnceInOrder) {
     EXPECT_FALSE(web.IsClosed());
     EXPECT_TRUE(sinkB.loadedWhileOpen);
     EXPECT_EQ(web.Settings.get_Title(), "MySite");
+    EXPECT_TRUE(fs::is_directory(web.Settings.GetPrivateTempFolder().GetPath().str()));
     EXPECT_TRUE(fs::is_directory(TempPath()));
 
     web.Close();
@@ -128,8 +129,7 @@ TEST_F(WebProjectTest, DatabaseFileOrWebSubfolderOpensTheFolderOfTheDatabase) {
     web.Load(nested.temp("Other/Shop").c_str());
     EXPECT_EQ(web.Settings.get_BaseFolder(), Filename(nested.temp("Other/Shop/Web").c_str()));
     EXPECT_EQ(web.Settings.get_Title(), "Shop");
-    EXPECT_FALSE(fs::exists(TempPath())); // the first project was closed
-    EXPECT_TRUE(fs::is_directory(nested.temp("Other/Shop/Temp")));
+    EXPECT_EQ(web.Settings.get_TempFolder(), Filename(nested.temp("Other/Shop/Temp").c_str()));
 }
 
 TEST_F(WebProjectTest, RefusedLoadingAsksNoFurtherSinkAndLeavesNothingOpen) {
@@ -189,6 +189,7 @@ TEST_F(WebProjectTest, FailureAfterLoadingClosesTheProjectEvenWhenClosingIsRefus
 TEST_F(WebProjectTest, RefusedClosingCountsAsClosedButKeepsTheSettings) {
     WebProject web(&sinkA, &templates);
     web.Load(folder.Path().c_str());
+    web.Settings.GetPrivateTempFolder();
     sinkA.allowClosing = false;
     journal.clear();
     try {

@@ -50,7 +50,7 @@ TEST_F(WebSettingsTest, ProjectWithoutDocumentLoadsDefaultsAndMakesItsFolders) {
     EXPECT_EQ(settings.get_MediaImagesFolder(), base.Combine("media/images"));
     EXPECT_EQ(settings.get_MediaFilesFolder(), base.Combine("media/files"));
     EXPECT_EQ(settings.get_TempFolder(), Filename(folder.temp("Sites/Temp").c_str()));
-    EXPECT_TRUE(fs::is_directory(folder.temp("Sites/Temp")));
+    EXPECT_FALSE(fs::exists(folder.temp("Sites/Temp"))) << "made when first used";
     EXPECT_TRUE(settings.get_PublishingServers().empty());
     EXPECT_TRUE(settings.get_TemplateLinks().empty());
 }
@@ -121,17 +121,49 @@ TEST_F(WebSettingsTest, OutputFolderIsKeptRelativeSoItMovesWithTheProject) {
     EXPECT_EQ(settings.TryGetProjectRoot(), settings.get_BaseFolder());
 }
 
-TEST_F(WebSettingsTest, ResetDeletesTheTempFolderWithItsContent) {
-    Load();
+// Closing removes the project's own temporary folder, and "Temp" only when the project
+// made it and nothing else is left in it: a "Temp" the user keeps next to the project,
+// and the files of another project in the same parent folder, survive.
+TEST_F(WebSettingsTest, ResetDeletesOnlyTheTemporaryFilesTheProjectMade) {
     const std::string temp = folder.temp("Sites/Temp");
-    std::ofstream(fs::path(temp) / "scratch.txt") << "x";
-    fs::create_directories(fs::path(temp) / "sub");
+    Load();
+    const Filename own = settings.GetPrivateTempFolder();
+    EXPECT_EQ(own.GetParentPath().GetPath(), settings.get_TempFolder().GetPath());
+    std::ofstream(fs::path(own.GetPath().str()) / "scratch.txt") << "x";
+    fs::create_directories(fs::path(own.GetPath().str()) / "sub");
     settings.Reset();
-    EXPECT_FALSE(fs::exists(temp));
+    EXPECT_FALSE(fs::exists(temp)) << "made by the project and empty again";
     EXPECT_FALSE(settings.get_IsLoaded());
     EXPECT_TRUE(settings.IsEmpty());
     EXPECT_TRUE(settings.get_BaseFolder().IsEmpty());
     EXPECT_TRUE(fs::is_directory(folder.Path("media"))); // the project itself stays
+
+    // The user's own "Temp" (think ~/Temp next to ~/site).
+    folder.temp.Write("Sites/Temp/keep.txt", "mine");
+    Load();
+    EXPECT_TRUE(fs::is_directory(settings.GetPrivateTempFolder().GetPath().str()));
+    settings.Reset();
+    EXPECT_EQ(TempFolder::Read(folder.temp("Sites/Temp/keep.txt")), "mine");
+    EXPECT_EQ(std::distance(fs::directory_iterator(temp), fs::directory_iterator()), 1);
+    fs::remove_all(temp);
+
+    // Two projects in one parent folder, open at once.
+    Common::ProjectCreation::CreateWebProject(CString(folder.temp("Sites/Other")));
+    WebSettings other;
+    Load();
+    other.Load(folder.temp("Sites/Other").c_str(), false);
+    const std::string mine = settings.GetPrivateTempFolder().GetPath().str();
+    const std::string theirs = other.GetPrivateTempFolder().GetPath().str();
+    EXPECT_NE(mine, theirs);
+    std::ofstream(fs::path(theirs) / "work.txt") << "theirs";
+    settings.Reset();
+    EXPECT_FALSE(fs::exists(mine));
+    EXPECT_EQ(TempFolder::Read(theirs + "/work.txt"), "theirs") << "closing one project keeps the other's files";
+    other.Reset();
+    EXPECT_FALSE(fs::exists(theirs));
+    // The first project made "Temp" but could not remove it while the other used it;
+    // the other did not make it, so it stays, empty.
+    EXPECT_TRUE(fs::is_empty(temp));
 }
 
 TEST_F(WebSettingsTest, FailedLoadLeavesNothingOpen) {
