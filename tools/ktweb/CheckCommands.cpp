@@ -43,8 +43,10 @@ CString FindProjectDatabase(const char* folder, bool& isWeb) {
     return {};
 }
 
-void OpenDatabase(DataConnection& connection, const CString& file, bool write) {
-    CString text = DataConnection::GenerateJetConnectionString(file);
+// Opens the project's database as the kind it must be, so that another file is refused.
+void OpenDatabase(DataConnection& connection, const CString& file, bool isWeb, bool write) {
+    CString text = DataConnection::GenerateJetConnectionString(
+        file, isWeb ? Kavo::Data::Schema::DatabaseKind::Web : Kavo::Data::Schema::DatabaseKind::Template);
     if (!write) text += "Read Only=true;";
     connection.Open(text, DataConnection::EmptyString, DataConnection::EmptyString);
 }
@@ -73,10 +75,7 @@ bool HasTable(DataConnection& connection, const char* table) {
 }
 
 void CheckIntegrity(DataConnection& connection, Problems& problems) {
-    for (const auto& row : Query(connection, "PRAGMA integrity_check").Rows) {
-        const CString line = Text(row[0]);
-        if (line.CompareNoCase("ok") != 0) problems.Add("database", line.str());
-    }
+    for (const CString& line : connection.CheckIntegrity()) problems.Add("database", line.str());
 }
 
 // Parent cycles, and parents or project folders that do not exist.
@@ -342,7 +341,7 @@ int RunCheck(int argc, char** argv) {
     Problems problems;
     try {
         DataConnection connection;
-        OpenDatabase(connection, database, false);
+        OpenDatabase(connection, database, isWeb, false);
         CheckIntegrity(connection, problems);
         if (isWeb) {
             CheckPageTree(connection, problems);
@@ -401,7 +400,7 @@ int RunSql(int argc, char** argv) {
     }
     try {
         DataConnection connection;
-        OpenDatabase(connection, database, write);
+        OpenDatabase(connection, database, isWeb, write);
         const StatementResult result =
             StatementRunner::Run(connection, argv[3], sqlite ? SqlDialect::SQLite : SqlDialect::Jet, write, limit);
         if (json) PrintJson(result);

@@ -155,7 +155,7 @@ TEST_F(ReadOnlyTest, TheReadOnlyOptionOpensForReading) {
         DataTest::Open(db, CString(file), "Read Only=true;");
         ADD_FAILURE() << "opened";
     } catch (const DatabaseException& e) {
-        EXPECT_NE(std::string(e.what()).find("must be upgraded to version 2, but it is read-only"), std::string::npos)
+        EXPECT_NE(std::string(e.what()).find("must be upgraded to version 3, but it is read-only"), std::string::npos)
             << e.what();
     }
 }

@@ -1,7 +1,7 @@
 // Text crosses the data layer as UTF-8: text that is not is refused on the way in, and a
 // row damaged by another program still loads, repaired and reported.
 #include "DataTestSupport.h"
-#include "RawSqlite.h"
+#include "Support/RawSqliteWrite.h"
 
 #include "Kavo/Convert.h"
 #include "Kavo/Data/DatabaseException.h"

@@ -3,7 +3,7 @@
 // refused with the stored one kept.
 #include "Web/PageItem/PageItemFixture.h"
 
-#include "RawSqlite.h"
+#include "Support/RawSqliteWrite.h"
 
 #include "Kavo/Data/DataField.h"
 #include "Kavo/System/Diagnostics/Debug.h"
