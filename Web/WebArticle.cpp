@@ -8,6 +8,7 @@
 #include "Kavo/Data/SqlQuote.h"
 #include "Kavo/Exception.h"
 #include "Kavo/Text/StringBuilder.h"
+#include "Kavo/Xml/XmlException.h"
 #include "Kavo/Xml/XmlHelper.h"
 #include "Resources/ResourceIds.h"
 #include "Template/TemplateProjectsManager.h"
@@ -188,10 +189,18 @@ CString WebArticle::StoreValues() const {
     IXMLDOMDocumentPtr document = Kavo::Xml::XmlHelper::CreateDocument("fields");
     IXMLDOMElementPtr root = document.GetDocumentElement();
     for (const auto& [name, value] : Values) {
-        IXMLDOMElementPtr field = root.AppendChild(document.CreateElement("field"));
-        field.SetAttribute("name", name);
-        const CString text = Kavo::Convert::ToString(value);
-        field.AppendChild(name.IsEmpty() ? document.CreateTextNode(text) : document.CreateCDATASection(text));
+        // The XML layer refuses text that is not UTF-8; the user needs to know which field.
+        try {
+            IXMLDOMElementPtr field = root.AppendChild(document.CreateElement("field"));
+            field.SetAttribute("name", name);
+            const CString text = Kavo::Convert::ToString(value);
+            field.AppendChild(name.IsEmpty() ? document.CreateTextNode(text) : document.CreateCDATASection(text));
+        } catch (const Kavo::Xml::XmlException& e) {
+            CString message;
+            message.Format("The field '%s' of the article '%s' cannot be stored: %s",
+                           StringHelper::ReplaceInvalidUtf8(name.view()), Name, CString(e.what()));
+            throw Kavo::Xml::XmlException(message);
+        }
     }
     return Kavo::Xml::XmlHelper::GetXmlText(document);
 }

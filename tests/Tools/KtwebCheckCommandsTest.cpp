@@ -123,3 +123,11 @@ TEST_F(KtwebCheckCommands, SqlRunsOneStatementReadOnlyUnlessAsked) {
     EXPECT_EQ(Ktweb("sql " + site + " " + Word("SELECT Title FROM Page WHERE ID=3")).out.find("Shop") == std::string::npos,
               false);
 }
+
+TEST_F(KtwebCheckCommands, CommandsReadDamagedTextWithAWarning) {
+    Damage("UPDATE PageItem SET Name = CAST(X'4361666AE9' AS TEXT) WHERE ID = 1");
+    const Result items = Ktweb("items " + site + " Main_Site\\$Shop");
+    EXPECT_EQ(items.code, 0) << items.out;
+    EXPECT_NE(items.out.find("Cafj\xEF\xBF\xBD [Welcome_01]"), std::string::npos) << items.out;
+    EXPECT_NE(items.out.find("warning: 1 stored text(s) are not valid UTF-8"), std::string::npos) << items.out;
+}

@@ -51,6 +51,7 @@ TEST_F(DamagedTextTest, AnArticleValueThatIsNotUtf8IsRefusedAndTheStoredOneKept)
     } catch (const Kavo::Xml::XmlException& e) {
         EXPECT_NE(e.GetMessage().Find("\"Caf" + kReplacement + "\""), -1) << e.what();
         EXPECT_NE(e.GetMessage().Find("not valid UTF-8"), -1) << e.what();
+        EXPECT_NE(e.GetMessage().Find("The field 'Title' of the article 'Menu'"), -1) << e.what();
     }
     EXPECT_EQ(Kavo::Convert::ToString(Reload<WebArticle>(id)->Values["Title"]), "Café");
 }
