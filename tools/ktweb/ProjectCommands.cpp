@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <list>
 #include <string>
 
@@ -104,7 +105,13 @@ void PrintInfoJson(const WebProject& web) {
 }
 
 void PrintPage(WebPageManager& pages, const WebPage& page, int depth) {
-    const CString path = page.IsProjectFolder() ? CString() : pages.GetVirtualPagePath(&page, nullptr);
+    // One page without a template file must not hide the rest of the tree.
+    CString path;
+    try {
+        if (!page.IsProjectFolder()) path = pages.GetVirtualPagePath(&page, nullptr);
+    } catch (const std::exception& e) {
+        path = CString("(no output path: ") + e.what() + ")";
+    }
     std::printf("%*s%s [%s] build=%ld%s%s\n", depth * 2, "", page.Name.GetString(), page.ObjectID.GetString(),
                 page.BuildState, path.IsEmpty() ? "" : " -> ", path.GetString());
     std::list<boost::shared_ptr<WebPage>> children;
