@@ -132,18 +132,6 @@ bool IsInFolderNoCase(const CString& path, const CString& folder, CString& rest)
     return true;
 }
 
-// LIKE pattern text for a literal: the wildcards and the escape character itself are
-// escaped, so "_" and "%" in folder names stand for themselves.
-CString LikeLiteral(const CString& text) {
-    CString escaped;
-    for (int i = 0; i < text.GetLength(); ++i) {
-        const char c = text[i];
-        if (c == '%' || c == '_' || c == '!') escaped += '!';
-        escaped += c;
-    }
-    return escaped;
-}
-
 // A key for two texts that keeps "a"+"bc" apart from "ab"+"c".
 std::string PairKey(const CString& a, const CString& b) { return a.str() + '\x1f' + b.str(); }
 
@@ -668,7 +656,7 @@ void WebAssetManager::ChangeFileAssetsRelativeFolder(const CString& oldFolder, c
         std::vector<FileAssetPtr> changed;
         for (DataRecordset rows = connection.Execute(Sql::Format(
                  "SELECT * FROM Asset WHERE [Type]=%d AND SourceFolderRelative LIKE '%%%s%%' ESCAPE '!' ORDER BY [Name]",
-                 WebAsset::AssetTypeFile, LikeLiteral(lastSegment)));
+                 WebAsset::AssetTypeFile, Kavo::Data::Sql::LikeLiteral(lastSegment.view())));
              !rows.Eof(); rows.MoveNext()) {
             const CString folder = ConfineRelativeFolder(rows.GetText("SourceFolderRelative"));
             if (folder != from && folder.Left(from.GetLength() + 1) != from + "/") continue;

@@ -113,18 +113,6 @@ CString SplitFirstSegment(CString& path) {
     return segment;
 }
 
-// LIKE pattern text for a literal (used with ESCAPE '!'): wildcards in a URL stand
-// for themselves.
-CString LikeLiteral(const CString& text) {
-    CString escaped;
-    for (int i = 0; i < text.GetLength(); ++i) {
-        const char c = text[i];
-        if (c == '%' || c == '_' || c == '!') escaped += '!';
-        escaped += c;
-    }
-    return escaped;
-}
-
 // A key for two texts that keeps "a"+"bc" apart from "ab"+"c".
 std::string PairKey(const CString& a, const CString& b) { return a.str() + '\x1f' + b.str(); }
 
@@ -303,7 +291,7 @@ WebPageManager::PagePtr WebPageManager::GetPageByUrl(const CString& url) const {
     DataRecordset rows = Connection(GetWeb()).Execute(
         Sql::Format("SELECT * FROM [Page] WHERE ([FileName] LIKE '%%%s%%' ESCAPE '!' OR [FileName]='' OR [FileName] "
                     "IS NULL) AND      ([FileType] LIKE '%%%s%%' ESCAPE '!' OR [FileType]='' OR [FileType] IS NULL)",
-                    LikeLiteral(name), LikeLiteral(ext)));
+                    Kavo::Data::Sql::LikeLiteral(name.view()), Kavo::Data::Sql::LikeLiteral(ext.view())));
     for (; !rows.Eof(); rows.MoveNext()) {
         PagePtr page(new WebPage(GetWeb()));
         page->Load(rows);

@@ -9,6 +9,16 @@
 
 namespace Kavo::Data::Sql {
 
+CString LikeLiteral(std::string_view text) {
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (const char c : text) {
+        if (c == '%' || c == '_' || c == '!') escaped += '!';
+        escaped += c;
+    }
+    return CString(std::move(escaped));
+}
+
 CString Quote(std::string_view text) {
     std::string out;
     out.reserve(text.size() + 2);

@@ -42,6 +42,10 @@ private:
     CString m_sql;
 };
 
+// A LIKE pattern that matches text literally, for use with ESCAPE '!': "%", "_" and "!"
+// get a "!" before them. Quote it like any value (pass it to Sql::Format as text).
+KTWEB_API CString LikeLiteral(std::string_view text);
+
 // The Jet date literal "#m/d/Y H:M:S#" of a date; empty for a null date.
 KTWEB_API Fragment DateLiteral(const COleDateTime& date);
 

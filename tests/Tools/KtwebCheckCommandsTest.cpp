@@ -18,15 +18,10 @@ std::string FileBytes(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-class KtwebCheckCommands : public KtwebSiteTest {
+class KtwebCheckCommands : public KtwebSiteWithDesignTest {
 protected:
     void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(KtwebSiteTest::SetUp());
-        // A design gives articles their item template.
-        const std::string design = Word(root("Blue"));
-        ASSERT_EQ(Ktweb("new-template " + design).code, 0);
-        ASSERT_EQ(Ktweb("add-item-template " + design + " Standard Article News").code, 0);
-        ASSERT_EQ(Ktweb("link-template " + site + " " + design + " --primary").code, 0);
+        ASSERT_NO_FATAL_FAILURE(KtwebSiteWithDesignTest::SetUp());
         ASSERT_EQ(Ktweb("add-folder " + site + " 'Main Site'").code, 0);
         ASSERT_EQ(Ktweb("add-page " + site + " Main_Site 'Über uns'").code, 0);
         ASSERT_EQ(Ktweb("add-page " + site + " Main_Site Shop").code, 0);

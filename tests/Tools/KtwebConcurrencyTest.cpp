@@ -19,14 +19,10 @@ namespace {
 constexpr int kRounds = 40;
 
 // A site with a linked design, the page "Home" and the article "Note_01" on it.
-class KtwebConcurrency : public KtwebSiteTest {
+class KtwebConcurrency : public KtwebSiteWithDesignTest {
 protected:
     void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(KtwebSiteTest::SetUp());
-        const std::string design = "'" + root("Blue") + "'";
-        ASSERT_EQ(Ktweb("new-template " + design).code, 0);
-        ASSERT_EQ(Ktweb("add-item-template " + design + " Standard Article News").code, 0);
-        ASSERT_EQ(Ktweb("link-template " + site + " " + design + " --primary").code, 0);
+        ASSERT_NO_FATAL_FAILURE(KtwebSiteWithDesignTest::SetUp());
         ASSERT_EQ(Ktweb("add-folder " + site + " Site").code, 0);
         ASSERT_EQ(Ktweb("add-page " + site + " Site Home").code, 0);
         ASSERT_EQ(Ktweb("add-item " + site + " 'Site$Home' main Note --style News").code, 0);

@@ -6,14 +6,10 @@ namespace {
 
 // A site with the pages "Home" and "Products" and a linked design, so that articles
 // find their item template.
-class KtwebLinkCommands : public KtwebSiteTest {
+class KtwebLinkCommands : public KtwebSiteWithDesignTest {
 protected:
     void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(KtwebSiteTest::SetUp());
-        const std::string design = "'" + root("Blue") + "'";
-        ASSERT_EQ(Ktweb("new-template " + design).code, 0);
-        ASSERT_EQ(Ktweb("add-item-template " + design + " Standard Article News").code, 0);
-        ASSERT_EQ(Ktweb("link-template " + site + " " + design + " --primary").code, 0);
+        ASSERT_NO_FATAL_FAILURE(KtwebSiteWithDesignTest::SetUp());
         ASSERT_EQ(Ktweb("add-folder " + site + " Site").code, 0);
         ASSERT_EQ(Ktweb("add-page " + site + " Site Home").code, 0);
         ASSERT_EQ(Ktweb("add-page " + site + " Site Products").code, 0);

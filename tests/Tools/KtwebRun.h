@@ -36,3 +36,17 @@ protected:
     TempFolder root;
     std::string site = "'" + root("MySite") + "'";
 };
+
+// The same with the design "Blue" linked as primary (an item template "Standard" for
+// articles of the style News), so that articles can be added.
+class KtwebSiteWithDesignTest : public KtwebSiteTest {
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(KtwebSiteTest::SetUp());
+        ASSERT_EQ(Ktweb("new-template " + design).code, 0);
+        ASSERT_EQ(Ktweb("add-item-template " + design + " Standard Article News").code, 0);
+        ASSERT_EQ(Ktweb("link-template " + site + " " + design + " --primary").code, 0);
+    }
+
+    std::string design = "'" + root("Blue") + "'";
+};
