@@ -534,6 +534,9 @@ void JetSqlTranslator::Parameterize(std::string_view jetSql, Parameterized& out)
                 literal.length = t.text.size();
                 out.shape += '?';
             } else {
+                // Left in the text: the engine would stop reading at a NUL.
+                if (t.text.find('\0') != std::string_view::npos)
+                    Fail("A NUL character can only stand in a text literal of a query or a change", jetSql);
                 out.shape += t.text;
             }
             break;

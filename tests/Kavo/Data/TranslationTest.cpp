@@ -112,7 +112,9 @@ TEST_F(TranslationTest, RefusesANulOutsideTextLiterals) {
     using namespace std::string_view_literals;
     const std::string_view cut = "DELETE FROM Page WHERE ID=2 \0AND Active=TRUE"sv;
     const std::string_view inName = "SELECT * FROM [Pa\0ge]"sv;
-    for (const std::string_view sql : {cut, inName}) {
+    // A statement the translator leaves as written keeps its literals in the text.
+    const std::string_view inDefinition = "CREATE VIEW V AS SELECT 'a\0' AS x"sv;
+    for (const std::string_view sql : {cut, inName, inDefinition}) {
         try {
             db.Execute(CString(sql));
             ADD_FAILURE() << "no exception";
