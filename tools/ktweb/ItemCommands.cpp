@@ -1,7 +1,10 @@
 #include "Commands.h"
 #include "OpenedProject.h"
 
+#include "Kavo/Convert.h"
 #include "Web/WebArticle.h"
+#include "Web/WebArticleStyle.h"
+#include "Web/WebGenericStyleFieldDefinitionBase.h"
 #include "Web/WebDatabase.h"
 #include "Web/WebPage.h"
 #include "Web/WebPageItem.h"
@@ -14,6 +17,8 @@
 #include <cstring>
 #include <list>
 #include <map>
+#include <set>
+#include <string>
 #include <vector>
 
 namespace Ktweb {
@@ -110,6 +115,70 @@ int RunAddItem(int argc, char** argv) {
         project.Commit();
         std::printf("added %s %s [%s] to area %s of %s\n", database ? "database" : "article", item->Name.GetString(),
                     item->ObjectID.GetString(), item->Area.GetString(), page->ObjectID.GetString());
+        return 0;
+    });
+}
+
+
+namespace {
+
+// A value's display text, its later lines indented under the first.
+std::string Indented(const CString& text, int indent) {
+    std::string out;
+    for (const char c : text.view()) {
+        if (c == '\r') continue;
+        out += c;
+        if (c == '\n') out.append(static_cast<std::size_t>(indent), ' ');
+    }
+    return out;
+}
+
+void PrintArticle(const Common::Webbing::WebArticle& article) {
+    const auto style = article.GetStyle();
+    std::printf("article %s [%s], style %s\n", article.Name.GetString(), article.ObjectID.GetString(),
+                article.ArticleStyleName.IsEmpty() ? "(none)" : article.ArticleStyleName.GetString());
+    std::set<CString> shown;
+    // The style's fields in their order, each with its label and display text.
+    if (style && !style->IsEmpty()) {
+        for (const auto& field : style->FieldDefs) {
+            const auto value = article.Values.find(field->Name);
+            const _variant_t stored = value == article.Values.end() ? _variant_t() : value->second;
+            CString label = field->Label.IsEmpty() ? field->Name : field->Label;
+            if (label != field->Name) label = field->Name + " (" + label + ")";
+            std::printf("  %s: %s\n", label.GetString(), Indented(field->FormatString(stored), 4).c_str());
+            shown.insert(field->Name);
+        }
+    }
+    // Values of fields the style does not have are kept; they show as stored.
+    for (const auto& [name, value] : article.Values) {
+        if (shown.count(name)) continue;
+        std::printf("  %s (not in the style): %s\n", name.GetString(),
+                    Indented(Kavo::Convert::ToString(value), 4).c_str());
+    }
+}
+
+void PrintDatabase(const Common::Webbing::WebDatabase& database) {
+    std::printf("database %s [%s]\n", database.Name.GetString(), database.ObjectID.GetString());
+    std::printf("  %s\n", Indented(database.get_FieldValuesXml(), 2).c_str());
+}
+
+} // namespace
+
+int RunItem(int argc, char** argv) {
+    return WithProject(argc, argv, 4, 4, "item DIR OBJECTID", [argv](OpenedProject& project) {
+        const auto item = project.web.PageItemManager->GetPageItemByObjectID(argv[3]);
+        if (item->IsEmpty()) {
+            std::fprintf(stderr, "ktweb item: no page item with the object id '%s'\n", argv[3]);
+            return 1;
+        }
+        const auto page = item->GetPage();
+        if (const auto* article = dynamic_cast<const Common::Webbing::WebArticle*>(item.get())) {
+            PrintArticle(*article);
+        } else if (const auto* database = dynamic_cast<const Common::Webbing::WebDatabase*>(item.get())) {
+            PrintDatabase(*database);
+        }
+        std::printf("on page %s [%s], area %s, position %ld\n", page->Name.GetString(), page->ObjectID.GetString(),
+                    item->Area.GetString(), item->Position);
         return 0;
     });
 }

@@ -24,6 +24,8 @@ void PrintHelp() {
               "  add-page DIR PARENT NAME  add a page below the page or folder with object id PARENT\n"
               "  items DIR PAGE        list the items of a page (id or object id) by area: name, object id,\n"
               "                        kind, position, active\n"
+              "  item DIR OBJECTID     show one page item: an article's values (field, label, display text),\n"
+              "                        a database's rows\n"
               "  add-item DIR PAGE AREA NAME [--database] [--style STYLE] [--draft]\n"
               "                        add an article (or database) at the end of an area of a page;\n"
               "                        released unless --draft\n"
@@ -99,6 +101,7 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[1], "add-folder") == 0) return Ktweb::RunAddFolder(argc, argv);
     if (std::strcmp(argv[1], "add-page") == 0) return Ktweb::RunAddPage(argc, argv);
     if (std::strcmp(argv[1], "items") == 0) return Ktweb::RunItems(argc, argv);
+    if (std::strcmp(argv[1], "item") == 0) return Ktweb::RunItem(argc, argv);
     if (std::strcmp(argv[1], "add-item") == 0) return Ktweb::RunAddItem(argc, argv);
     if (std::strcmp(argv[1], "assets") == 0) return Ktweb::RunAssets(argc, argv);
     if (std::strcmp(argv[1], "add-text-asset") == 0) return Ktweb::RunAddTextAsset(argc, argv);
