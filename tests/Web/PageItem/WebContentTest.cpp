@@ -15,11 +15,15 @@
 #include "Web/WebArticleStyle.h"
 #include "Web/WebDatabaseStyle.h"
 
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace WebTest;
 using Common::Webbing::WebArticleStyle;
@@ -118,6 +122,61 @@ TEST_F(WebArticleTest, StoredValuesThatAreNotWellFormedRaiseWithTheirPositionAnd
         EXPECT_NE(CString(e.what()).Find("article 'Broken'"), -1) << e.what();
     }
     EXPECT_EQ(article->GetRawFieldValuesXml(), CString(broken)) << "the stored row is left as it was";
+}
+
+// Reports on a pipe once its PageItem row is written in the store transaction, then
+// waits to be killed before its own row is written.
+class ArticleKilledWhileStoring : public WebArticle {
+public:
+    ArticleKilledWhileStoring(WebProject* web, int ready) : WebArticle(web), m_ready(ready) {}
+
+protected:
+    CString StoreValues() const override {
+        const char signal = 'x';
+        if (write(m_ready, &signal, 1) != 1) _exit(2);
+        for (;;) pause();
+    }
+
+private:
+    int m_ready;
+};
+
+TEST_F(WebArticleTest, AProcessKilledBetweenTheTwoRowsLeavesNeither) {
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const long pageID = page->ID;
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(ready[0]);
+        try {
+            // A connection of its own: one inherited through fork must not be used.
+            WebProject other{nullptr, &templates};
+            other.Init();
+            other.Load(folder.Path().c_str());
+            ArticleKilledWhileStoring article(&other, ready[1]);
+            article.PageID = pageID;
+            article.Name = "Half";
+            article.ArticleStyleName = "News";
+            article.ItemTemplateName = "Standard";
+            article.Store();
+        } catch (...) {
+        }
+        _exit(3);
+    }
+    close(ready[1]);
+    char signal = 0;
+    ASSERT_EQ(read(ready[0], &signal, 1), 1) << "the child failed before its article row";
+    close(ready[0]);
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    EXPECT_EQ(CountRows("SELECT COUNT(*) FROM PageItem"), 0);
+    EXPECT_EQ(CountRows("SELECT COUNT(*) FROM Article"), 0);
+    EXPECT_EQ(MakeArticle("After")->Name, "After");
+    EXPECT_EQ(CountRows("SELECT COUNT(*) FROM Article"), 1);
 }
 
 TEST_F(WebArticleTest, ItemTemplateIsStandardOrTheFirstOffered) {
