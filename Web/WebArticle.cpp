@@ -64,7 +64,18 @@ void WebArticle::Load(DataRecordset& row) {
     Index = row.GetText("Article.Index");
     // Loading merges into the map: start from the row's values alone.
     Values.clear();
-    LoadValues(values);
+    try {
+        LoadValues(values);
+    } catch (const Kavo::Xml::XmlException& e) {
+        if (!e.IsParseError()) throw;
+        // Say which article is damaged; the position stays that in the stored text.
+        CString description = e.GetMessage();
+        const int at = description.Find(" at line ");
+        if (at >= 0) description = description.Left(at);
+        CString message;
+        message.Format("The field values of the article '%s' (ID %d) are not well-formed XML: %s", Name, ID, description);
+        throw Kavo::Xml::XmlException::ParseError(message, e.GetOffset(), e.GetLine(), e.GetColumn());
+    }
 }
 
 void WebArticle::ChooseItemTemplate() {
@@ -91,6 +102,9 @@ void WebArticle::Store() {
         row["ItemTemplate"] = ItemTemplateName;
         row["FieldValues"] = StoreValues();
         row["Meta_Info"] = MetaInfo;
+        // Shortened to fit its column, if it has a size, never inside a character.
+        const long excerptSize = row.GetFieldDefinedSize("Excerpt");
+        if (excerptSize > 0) Excerpt = StringHelper::LeftCharacters(Excerpt, excerptSize);
         row["Excerpt"] = Excerpt;
         row["Index"] = Index;
     });
@@ -171,6 +185,8 @@ boost::shared_ptr<WebArticleStyle> WebArticle::GetStyle() const {
     if (!row.Eof()) style->Load(row);
     return style;
 }
+
+boost::shared_ptr<WebStyleBase> WebArticle::GetElementStyle() { return GetStyle(); }
 
 CString WebArticle::GetRawFieldValuesXml() const {
     if (IsEmpty()) return CString();

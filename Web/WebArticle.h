@@ -3,6 +3,7 @@
 #include "Framework/CString.h"
 #include "Framework/Export.h"
 #include "Framework/Variant.h"
+#include "Web/IDynamicDialogPartProvider.h"
 #include "Web/WebPageItem.h"
 
 #include <boost/shared_ptr.hpp>
@@ -12,6 +13,7 @@
 namespace Common::Webbing {
 
 class WebArticleStyle;
+class WebStyleBase;
 class WebPage;
 class WebProject;
 
@@ -22,11 +24,13 @@ class WebProject;
 // in one transaction and announces itself to the project's dependency manager, if any.
 // Raises ValidationException 6274, 6275, 6298 from Validate and
 // Kavo::ApplicationException 6273 when no item template fits its style; database and
-// XML failures pass through. Single-threaded.
-class KTWEB_API WebArticle : public WebPageItem {
+// XML failures pass through; a stored FieldValues text that is not well-formed XML makes
+// Load raise Kavo::Xml::XmlException with its position. Values for fields the style does
+// not have are kept and stored back. Single-threaded.
+class KTWEB_API WebArticle : public WebPageItem, public IDynamicDialogPartProvider {
 public:
     // Ordered by byte-wise, case-sensitive comparison of the field names.
-    using FieldValueMap = std::map<CString, _variant_t>;
+    using FieldValueMap = IDynamicDialogPartProvider::ElementValueMap;
 
     explicit WebArticle(WebProject* const web);
     explicit WebArticle(WebPage* const page);
@@ -58,9 +62,11 @@ public:
 
     // The article style named by ArticleStyleName; an empty style when there is none.
     boost::shared_ptr<WebArticleStyle> GetStyle() const;
+    // GetStyle() for the editing dialog.
+    boost::shared_ptr<WebStyleBase> GetElementStyle() override;
     // The values for editing in place.
-    FieldValueMap& GetElementValues() { return Values; }
-    bool IsElementEmpty() const { return IsEmpty(); }
+    FieldValueMap& GetElementValues() override { return Values; }
+    bool IsElementEmpty() const override { return IsEmpty(); }
     // The stored FieldValues text; empty for an unstored article (no query then).
     CString GetRawFieldValuesXml() const;
 

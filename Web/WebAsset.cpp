@@ -1,6 +1,7 @@
 #include "Web/WebAsset.h"
 
 #include "Common/MessageRaising.h"
+#include "Kavo/Core/StringHelper.h"
 #include "Kavo/Core/ValidationException.h"
 #include "Kavo/Data/DataConnection.h"
 #include "Kavo/Data/DataRecordset.h"
@@ -20,26 +21,6 @@ namespace {
 using Kavo::Data::DataRecordset;
 namespace Sql = Kavo::Data::Sql;
 using namespace KtCommonWebTemplate::Resources;
-
-// Column sizes count characters, not bytes.
-long CharacterCount(std::string_view text) {
-    long count = 0;
-    for (const char c : text)
-        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++count;
-    return count;
-}
-
-// The first count characters; never ends inside a UTF-8 sequence.
-CString LeftCharacters(const CString& text, long count) {
-    const std::string_view bytes = text.view();
-    long seen = 0;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if ((static_cast<unsigned char>(bytes[i]) & 0xC0) == 0x80) continue;
-        if (seen == count) return CString(bytes.substr(0, i));
-        ++seen;
-    }
-    return text;
-}
 
 } // namespace
 
@@ -95,10 +76,10 @@ void WebAsset::Store() {
 void WebAsset::Store(DataRecordset& row) {
     if (m_objectID.IsEmpty()) m_objectID = GetAssetManager().GenerateAssetObjectID(m_name, m_id);
     const long objectIDSize = row.GetFieldDefinedSize("ObjectID");
-    if (objectIDSize > 0 && CharacterCount(m_objectID.view()) > objectIDSize)
+    if (objectIDSize > 0 && StringHelper::CountCharacters(m_objectID.view()) > objectIDSize)
         m_objectID = Kavo::Security::Cryptography::Simple::GetGuidString();
     const long nameSize = row.GetFieldDefinedSize("Name");
-    if (nameSize > 0 && CharacterCount(m_name.view()) > nameSize) m_name = LeftCharacters(m_name, nameSize);
+    if (nameSize > 0) m_name = StringHelper::LeftCharacters(m_name, nameSize);
 
     row["Type"] = static_cast<long>(m_type);
     row["Name"] = m_name;

@@ -222,16 +222,16 @@ void WebPage::Store() {
 
     // An id longer than the column would be refused by the database: use a GUID instead.
     const long definedSize = row.GetFieldDefinedSize("ObjectID");
-    if (definedSize > 0 && ObjectID.GetLength() > definedSize) {
+    if (definedSize > 0 && StringHelper::CountCharacters(ObjectID.view()) > definedSize) {
         ObjectID = Kavo::Security::Cryptography::Simple::GetGuidString();
         PrepareObjectID(projectFolder->ObjectID);
         // A long folder prefix leaves no room for a whole GUID: as much of its random
         // digits as fits still makes a unique id.
-        const int room = definedSize - projectFolder->ObjectID.GetLength() - 1;
-        if (Type != PageTypeProjectFolder && ObjectID.GetLength() > definedSize && room >= 8) {
+        const long room = definedSize - StringHelper::CountCharacters(projectFolder->ObjectID.view()) - 1;
+        if (Type != PageTypeProjectFolder && StringHelper::CountCharacters(ObjectID.view()) > definedSize && room >= 8) {
             CString digits = Kavo::Security::Cryptography::Simple::GetGuidString();
             digits.Remove('-');
-            ObjectID = Fmt("%s$%s", projectFolder->ObjectID, digits.Left(room));
+            ObjectID = Fmt("%s$%s", projectFolder->ObjectID, StringHelper::LeftCharacters(digits, room));
         }
     }
 

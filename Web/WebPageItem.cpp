@@ -178,7 +178,7 @@ void WebPageItem::Store(DataRecordset& row) {
     ObjectID.Trim();
     const long definedSize = row.GetFieldDefinedSize("ObjectID");
     // The database refuses an id longer than its column.
-    if (ObjectID.IsEmpty() || (definedSize > 0 && ObjectID.GetLength() > definedSize))
+    if (ObjectID.IsEmpty() || (definedSize > 0 && StringHelper::CountCharacters(ObjectID.view()) > definedSize))
         ObjectID = Kavo::Security::Cryptography::Simple::GetGuidString();
 
     row["PageID"] = PageID;

@@ -449,6 +449,26 @@ CString StringHelper::ReadTextFile(const Filename& path) {
     return CString(FromWindows1252(view));
 }
 
+long StringHelper::CountCharacters(std::string_view text) noexcept {
+    long count = 0;
+    for (const char c : text)
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++count;
+    return count;
+}
+
+CString StringHelper::LeftCharacters(const CString& text, long maxCharacters) {
+    const std::string_view bytes = text.view();
+    if (maxCharacters <= 0) return CString();
+    if (bytes.size() <= static_cast<std::size_t>(maxCharacters)) return text;
+    long seen = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if ((static_cast<unsigned char>(bytes[i]) & 0xC0) == 0x80) continue;
+        if (seen == maxCharacters) return CString(bytes.substr(0, i));
+        ++seen;
+    }
+    return text;
+}
+
 std::size_t StringHelper::FindInvalidUtf8(std::string_view text) noexcept {
     constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
     const std::size_t size = text.size();

@@ -82,6 +82,14 @@ public:
     static std::size_t FindInvalidUtf8(std::string_view text) noexcept;
     static bool IsValidUtf8(std::string_view text) noexcept { return FindInvalidUtf8(text) == std::string_view::npos; }
 
+    // The number of characters in UTF-8 text, as text columns count their declared size.
+    static long CountCharacters(std::string_view text) noexcept;
+
+    // The first maxCharacters characters of text, or text itself when it is not longer.
+    // The cut never falls inside a UTF-8 sequence, so a text cut to fit a column stays
+    // valid UTF-8. A negative count gives "".
+    static CString LeftCharacters(const CString& text, long maxCharacters);
+
     // The text with each byte that is not part of a valid UTF-8 character replaced by
     // U+FFFD; valid text comes back unchanged.
     static CString ReplaceInvalidUtf8(std::string_view text);

@@ -2,6 +2,7 @@
 
 #include "Framework/ComError.h"
 #include "Kavo/Convert.h"
+#include "Kavo/Core/StringHelper.h"
 #include "Kavo/Data/DataInternals.h"
 #include "Kavo/Data/DatabaseException.h"
 
@@ -9,13 +10,6 @@
 
 namespace Kavo::Data {
 namespace {
-
-long CharacterCount(std::string_view text) {
-    long count = 0;
-    for (const char c : text)
-        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++count;
-    return count;
-}
 
 [[noreturn]] void Mismatch(const Detail::Cursor& c, const Detail::TableColumn& column, const _variant_t& value,
                            const char* reason) {
@@ -78,7 +72,7 @@ _variant_t ForColumn(const Detail::Cursor& c, const Detail::TableColumn& column,
             const CString& text = isText ? value.GetString() : converted;
             CheckUtf8(c, column, text.view());
             if (column.textSize > 0) {
-                const long length = CharacterCount(text.view());
+                const long length = StringHelper::CountCharacters(text.view());
                 if (length > column.textSize)
                     throw DatabaseException(
                         CString(fmt::format("The text for the column '{}' of '{}' has {} characters; the column holds "

@@ -1,6 +1,7 @@
 #include "Kavo/Data/DataRecordset.h"
 
 #include "Kavo/Convert.h"
+#include "Kavo/Core/StringHelper.h"
 #include "Kavo/Data/DataConnection.h"
 #include "Kavo/Data/DataInternals.h"
 #include "Kavo/Data/DatabaseException.h"
@@ -431,16 +432,11 @@ CString DataRecordset::Dump() const {
         if (value.IsEmptyOrNull()) {
             text += "NULL";
         } else if (value.GetType() == VT_BSTR) {
-            std::string_view s = value.GetString().view();
+            const CString& s = value.GetString();
             text += '\'';
-            if (s.size() > 200) {
-                // Cut long texts on a character boundary.
-                std::size_t cut = 200;
-                while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80) --cut;
-                text.append(s.substr(0, cut)).append("...");
-            } else {
-                text += s;
-            }
+            const CString shown = StringHelper::LeftCharacters(s, 200);
+            text += shown.view();
+            if (shown.GetLength() < s.GetLength()) text += "...";
             text += '\'';
         } else {
             text += Kavo::Convert::ToString(value).view();

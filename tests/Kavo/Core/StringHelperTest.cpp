@@ -37,6 +37,34 @@ TEST(StringHelperTest, FindsAndReplacesInvalidUtf8) {
     }
 }
 
+TEST(StringHelperTest, CutsToACharacterCountNeverInsideASequence) {
+    const struct {
+        const char* text;
+        long count;
+        long characters;
+        const char* cut;
+    } cases[] = {
+        {"", 3, 0, ""},
+        {"abc", 3, 3, "abc"},
+        {"abcd", 3, 4, "abc"},
+        {"abc", 0, 3, ""},
+        {"abc", -1, 3, ""},
+        {"Grüße", 3, 5, "Grü"},               // two-byte letters count once
+        {"Grüße", 5, 5, "Grüße"},             // 7 bytes, fits in 5 characters
+        {"a€b", 2, 3, "a€"},                  // three-byte sequence kept whole
+        {"😀😀x", 1, 3, "😀"},                // four-byte sequence kept whole
+        {"€€€€", 3, 4, "€€€"},                // a byte cut at 3 would split the first €
+        {"e\xCC\x81x", 1, 3, "e"},             // a combining accent counts on its own
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " / " + std::to_string(c.count));
+        EXPECT_EQ(StringHelper::CountCharacters(c.text), c.characters);
+        const CString cut = StringHelper::LeftCharacters(CString(c.text), c.count);
+        EXPECT_EQ(cut, CString(c.cut));
+        EXPECT_TRUE(StringHelper::IsValidUtf8(cut.view()));
+    }
+}
+
 TEST(StringHelperTest, IsValidObjectID) {
     const std::pair<const char*, bool> cases[] = {
         {"Page1", true},

@@ -2,21 +2,28 @@
 // rows of article and database styles.
 #include "Web/PageItem/PageItemFixture.h"
 
+#include "Support/RawSqliteWrite.h"
+
 #include "Common/MessageRaising.h"
 #include "Common/ProjectCreation.h"
 #include "Kavo/Core/ValidationException.h"
 #include "Kavo/Data/DataConnection.h"
 #include "Kavo/Exception.h"
+#include "Kavo/Xml/XmlException.h"
 #include "Kavo/Xml/XmlHelper.h"
 #include "Resources/ResourceIds.h"
 #include "Web/WebArticleStyle.h"
 #include "Web/WebDatabaseStyle.h"
 
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace WebTest;
 using Common::Webbing::WebArticleStyle;
@@ -65,6 +72,111 @@ TEST_F(WebArticleTest, ValuesSurviveAStoreLoadCycle) {
     auto rows = Connection().Execute(Sql::Format("SELECT * FROM PageItemView WHERE [PageItem].[ID]=%d", article->ID));
     reused.Load(rows);
     EXPECT_EQ(reused.Values.count("Old"), 0u);
+}
+
+TEST_F(WebArticleTest, EveryStyleFieldIsStoredAndValuesOfOtherFieldsAreKept) {
+    WebArticleStyle style(&web);
+    style.put_FieldDefsXml("<?xml version='1.0' encoding='UTF-8'?><styles>"
+                           "<style type='text-singleline' name='Title'/><style type='text-multiline' name='Body'/></styles>");
+    style.Store("News");
+    ArticlePtr article(new WebArticle(page.get()));
+    article->PageID = page->ID;
+    article->ArticleStyleName = "News";
+    article->ItemTemplateName = "Standard";
+    article->Values = {{"Title", _variant_t("Hello")}, {"Gone", _variant_t("from an older style")}};
+
+    // Edited the way the editing dialog does it: through the provider interface.
+    Common::Webbing::IDynamicDialogPartProvider& provider = *article;
+    EXPECT_TRUE(provider.IsElementEmpty());
+    ASSERT_TRUE(provider.GetElementStyle());
+    EXPECT_EQ(provider.GetElementStyle()->Name, "News");
+    provider.GetElementValues()["Title"] = _variant_t("Héllo €");
+    article->Store();
+    EXPECT_FALSE(provider.IsElementEmpty());
+
+    const CString raw = article->GetRawFieldValuesXml();
+    EXPECT_NE(raw.Find("<![CDATA[]]>"), -1) << "Body is written though it had no value: " << raw;
+    ArticlePtr loaded = Reload<WebArticle>(article->ID);
+    EXPECT_EQ(loaded->Values, (WebArticle::FieldValueMap{{"Body", _variant_t("")},
+                                                           {"Gone", _variant_t("from an older style")},
+                                                           {"Title", _variant_t("Héllo €")}}));
+    EXPECT_EQ(loaded->Excerpt, "Héllo €");
+    EXPECT_EQ(loaded->Index, "Héllo €  ");
+
+    // Stored again untouched, the value of the unknown field is still written back.
+    loaded->Store();
+    EXPECT_EQ(Kavo::Convert::ToString(Reload<WebArticle>(article->ID)->Values["Gone"]), "from an older style");
+}
+
+TEST_F(WebArticleTest, StoredValuesThatAreNotWellFormedRaiseWithTheirPositionAndStayAsTheyAre) {
+    ArticlePtr article = MakeArticle("Broken");
+    const std::string broken = "<?xml version='1.0'?>\n<fields><field name='A'><![CDATA[x]]></feld></fields>";
+    RawSqlite::Write(folder.Database(), "UPDATE Article SET FieldValues=?1 WHERE ID=?2", broken, article->ID);
+    try {
+        Reload<WebArticle>(article->ID);
+        ADD_FAILURE() << "loaded";
+    } catch (const Kavo::Xml::XmlException& e) {
+        EXPECT_TRUE(e.IsParseError());
+        EXPECT_EQ(e.GetLine(), 2);
+        EXPECT_GT(e.GetColumn(), 1);
+        EXPECT_NE(CString(e.what()).Find("article 'Broken'"), -1) << e.what();
+    }
+    EXPECT_EQ(article->GetRawFieldValuesXml(), CString(broken)) << "the stored row is left as it was";
+}
+
+// Reports on a pipe once its PageItem row is written in the store transaction, then
+// waits to be killed before its own row is written.
+class ArticleKilledWhileStoring : public WebArticle {
+public:
+    ArticleKilledWhileStoring(WebProject* web, int ready) : WebArticle(web), m_ready(ready) {}
+
+protected:
+    CString StoreValues() const override {
+        const char signal = 'x';
+        if (write(m_ready, &signal, 1) != 1) _exit(2);
+        for (;;) pause();
+    }
+
+private:
+    int m_ready;
+};
+
+TEST_F(WebArticleTest, AProcessKilledBetweenTheTwoRowsLeavesNeither) {
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const long pageID = page->ID;
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(ready[0]);
+        try {
+            // A connection of its own: one inherited through fork must not be used.
+            WebProject other{nullptr, &templates};
+            other.Init();
+            other.Load(folder.Path().c_str());
+            ArticleKilledWhileStoring article(&other, ready[1]);
+            article.PageID = pageID;
+            article.Name = "Half";
+            article.ArticleStyleName = "News";
+            article.ItemTemplateName = "Standard";
+            article.Store();
+        } catch (...) {
+        }
+        _exit(3);
+    }
+    close(ready[1]);
+    char signal = 0;
+    ASSERT_EQ(read(ready[0], &signal, 1), 1) << "the child failed before its article row";
+    close(ready[0]);
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    EXPECT_EQ(CountRows("SELECT COUNT(*) FROM PageItem"), 0);
+    EXPECT_EQ(CountRows("SELECT COUNT(*) FROM Article"), 0);
+    EXPECT_EQ(MakeArticle("After")->Name, "After");
+    EXPECT_EQ(CountRows("SELECT COUNT(*) FROM Article"), 1);
 }
 
 TEST_F(WebArticleTest, ItemTemplateIsStandardOrTheFirstOffered) {
