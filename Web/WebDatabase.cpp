@@ -168,7 +168,7 @@ WebDatabase::ItemList& WebDatabase::get_Items() {
         // as they were.
         ItemList rows = ParseRows(m_fieldValues);
         m_fieldValues.Empty();
-        Clear();
+        // New rows made before are still registered: their Store finds them there.
         m_items.swap(rows);
         for (const ItemPtr& row : m_items) Add(row);
     }
@@ -176,14 +176,19 @@ WebDatabase::ItemList& WebDatabase::get_Items() {
 }
 
 void WebDatabase::put_FieldValuesXml(const CString& xml) {
-    m_items.clear();
-    Clear();
+    DropRows();
     m_fieldValues = xml;
 }
 
-void WebDatabase::ReloadItems() {
+void WebDatabase::DropRows() {
+    // Only the listed rows leave the registry: a new row the caller still holds can
+    // join the rows read next through its Store.
+    for (const ItemPtr& row : m_items) Remove(row);
     m_items.clear();
-    Clear();
+}
+
+void WebDatabase::ReloadItems() {
+    DropRows();
     m_fieldValues.Empty();
     if (IsEmpty()) return;
     DataRecordset row =

@@ -102,6 +102,8 @@ protected:
     // registered. Raises Kavo::Xml::XmlException for text that is not well-formed.
     ItemList ParseRows(const CString& xml);
     void SortRows(ItemList& rows);
+    // Empties the row list and takes its rows out of the registry.
+    void DropRows();
     // A random row ID that no row has; never 0.
     long DrawRowID() const;
     // Copies of other's rows (IDs kept) that belong to this database.

@@ -163,7 +163,9 @@ TEST_F(WebDatabaseRowsTest, NewRowsGetKeptIdsAndValuesSurviveEscaped) {
     ASSERT_EQ(loaded->get_Items().size(), 1u);
     EXPECT_EQ(loaded->get_Items().front(), copy);
     loaded->ReloadItems();
-    EXPECT_EQ(Ids(*loaded), std::vector<long>{id}) << "unsaved changes dropped";
+    auto late = WebDatabaseItem::Create(loaded.get());
+    late->Store();
+    EXPECT_EQ(Ids(*loaded), (std::vector<long>{id, 0})) << "unsaved changes dropped, a row made before reading joins";
 }
 
 TEST_F(WebDatabaseRowsTest, MalformedTableRaisesAndStaysStored) {
