@@ -4,15 +4,17 @@
 #include "Kavo/Data/DataRecordset.h"
 #include "Kavo/Data/SqlQuote.h"
 #include "Kavo/Exception.h"
+#include "Kavo/Convert.h"
+#include "Kavo/Security/Cryptography/Simple.h"
 #include "Kavo/Text/StringBuilder.h"
 #include "Kavo/Xml/XmlHelper.h"
 #include "Resources/ResourceIds.h"
+#include "Web/WebDatabaseItem.h"
 #include "Web/WebDatabaseStyle.h"
 #include "Web/WebDependencyManager.h"
 #include "Web/WebProject.h"
 
-#include <map>
-#include <vector>
+#include <algorithm>
 
 namespace Common::Webbing {
 namespace {
@@ -28,28 +30,47 @@ Kavo::Data::DataConnection& Connection(WebProject* web) {
 
 WebDependencyManager* Dependencies(WebProject* web) { return web ? web->DependencyManager : nullptr; }
 
-// The rows of a table document in document order, each as its columns in name order.
-std::vector<std::map<CString, CString>> ReadRows(const CString& xml) {
-    std::vector<std::map<CString, CString>> rows;
-    if (xml.IsEmpty()) return rows;
-    const IXMLDOMDocumentPtr document = Kavo::Xml::XmlHelper::LoadDomDocumentFromString(xml);
-    for (const IXMLDOMNodePtr& rowNode : document.SelectNodes("/table/row")) {
-        auto& columns = rows.emplace_back();
-        for (const IXMLDOMNodePtr& column : rowNode.SelectNodes("column"))
-            columns[column.GetAttributeText("name")] = column.GetText();
-    }
-    return rows;
-}
-
 } // namespace
 
 WebDatabase::WebDatabase(WebProject* const web) : WebPageItem(ItemTypeDatabase, web) { WebDatabase::Reset(); }
 
 WebDatabase::WebDatabase(WebPage* const page) : WebPageItem(ItemTypeDatabase, page) { WebDatabase::Reset(); }
 
-WebDatabase::WebDatabase(const WebDatabase& other) = default;
-WebDatabase& WebDatabase::operator=(const WebDatabase& other) = default;
+WebDatabase::WebDatabase(const WebDatabase& other)
+    : WebPageItem(other), SomeHeapT<WebDatabaseItem>(), DatabaseStyleName(other.DatabaseStyleName),
+      Index(other.Index), Style(other.Style), m_fieldValues(other.m_fieldValues), m_styleCache(other.m_styleCache),
+      m_styleCacheName(other.m_styleCacheName) {
+    CopyRowsFrom(other);
+}
+
+WebDatabase& WebDatabase::operator=(const WebDatabase& other) {
+    if (this == &other) return *this;
+    WebPageItem::operator=(other);
+    DatabaseStyleName = other.DatabaseStyleName;
+    Index = other.Index;
+    Style = other.Style;
+    m_fieldValues = other.m_fieldValues;
+    m_styleCache = other.m_styleCache;
+    m_styleCacheName = other.m_styleCacheName;
+    CopyRowsFrom(other);
+    return *this;
+}
+
 WebDatabase::~WebDatabase() = default;
+
+// Rows are copied rather than shared: a shared row would point at one of the two
+// databases only, and storing the other would write through the wrong one.
+void WebDatabase::CopyRowsFrom(const WebDatabase& other) {
+    Clear();
+    m_items.clear();
+    for (const ItemPtr& row : other.m_items) {
+        ItemPtr copy(new WebDatabaseItem(*row));
+        copy->Database = this;
+        copy->m_web = m_web;
+        Add(copy);
+        m_items.push_back(copy);
+    }
+}
 
 void WebDatabase::Reset() {
     WebPageItem::Reset();
@@ -57,6 +78,8 @@ void WebDatabase::Reset() {
     Index.Empty();
     Style.reset();
     m_fieldValues.Empty();
+    m_items.clear();
+    Clear();
 }
 
 void WebDatabase::Load(DataRecordset& row) {
@@ -90,12 +113,15 @@ void WebDatabase::AnnouncePositionChange(bool before) {
 }
 
 void WebDatabase::UpdateCalculatedFields() {
+    // Reading the rows for the index must not take them from the table text: an
+    // untouched table is written back as it was read.
+    const ItemList rows = m_fieldValues.IsEmpty() ? m_items : ParseRows(m_fieldValues);
     Index.Empty();
     bool first = true;
-    for (const auto& columns : ReadRows(m_fieldValues)) {
-        for (const auto& [name, value] : columns) {
+    for (const ItemPtr& row : rows) {
+        for (const auto& [name, value] : row->Values) {
             if (first) Index += name + " ";
-            Index += value + " ";
+            Index += Kavo::Convert::ToString(value) + " ";
         }
         first = false;
     }
@@ -116,6 +142,7 @@ void WebDatabase::CopyAndStoreDeepFrom(const WebPageItem* const source, const We
     WebProject* const ownWeb = m_web;
     WebDatabase::operator=(*database);
     m_web = ownWeb;
+    for (const ItemPtr& row : m_items) row->m_web = ownWeb;
     // A style cached from another project would answer for the wrong project.
     Style.reset();
     m_styleCache.reset();
@@ -127,9 +154,79 @@ CString WebDatabase::CalcExcerpt() const {
     CString excerpt = WebPageItem::CalcExcerpt();
     excerpt += Index;
     excerpt += " ";
-    for (const auto& columns : ReadRows(m_fieldValues))
-        for (const auto& [name, value] : columns) excerpt += value + " ";
+    // Parsing sorts by the style, which is looked up (and kept) on the way; the rows
+    // themselves stay untouched.
+    const ItemList rows = m_fieldValues.IsEmpty() ? m_items : const_cast<WebDatabase*>(this)->ParseRows(m_fieldValues);
+    for (const ItemPtr& row : rows)
+        for (const auto& [name, value] : row->Values) excerpt += Kavo::Convert::ToString(value) + " ";
     return excerpt;
+}
+
+WebDatabase::ItemList& WebDatabase::get_Items() {
+    if (!m_fieldValues.IsEmpty()) {
+        // Parsed aside first: text that is not well-formed leaves the rows and the text
+        // as they were.
+        ItemList rows = ParseRows(m_fieldValues);
+        m_fieldValues.Empty();
+        // New rows made before are still registered: their Store finds them there.
+        m_items.swap(rows);
+        for (const ItemPtr& row : m_items) Add(row);
+    }
+    return m_items;
+}
+
+void WebDatabase::put_FieldValuesXml(const CString& xml) {
+    DropRows();
+    m_fieldValues = xml;
+}
+
+void WebDatabase::DropRows() {
+    // Only the listed rows leave the registry: a new row the caller still holds can
+    // join the rows read next through its Store.
+    for (const ItemPtr& row : m_items) Remove(row);
+    m_items.clear();
+}
+
+void WebDatabase::ReloadItems() {
+    DropRows();
+    m_fieldValues.Empty();
+    if (IsEmpty()) return;
+    DataRecordset row =
+        Connection(GetWeb()).Execute(Sql::Format("SELECT * FROM PageItemView WHERE [PageItem].[ID]=%d", ID));
+    if (!row.Eof()) m_fieldValues = row.GetText("Database.FieldValues");
+}
+
+WebDatabase::ItemPtr WebDatabase::GetItemByID(long id) {
+    for (const ItemPtr& row : get_Items())
+        if (row->ID == id) return row;
+    return WebDatabaseItem::Create(this);
+}
+
+WebDatabase::ItemList WebDatabase::ParseRows(const CString& xml) {
+    ItemList rows;
+    if (xml.IsEmpty()) return rows;
+    const IXMLDOMDocumentPtr document = Kavo::Xml::XmlHelper::LoadDomDocumentFromString(xml);
+    for (const IXMLDOMNodePtr& node : document.SelectNodes("/table/row")) {
+        ItemPtr row(new WebDatabaseItem(this));
+        row->LoadValues(node);
+        rows.push_back(row);
+    }
+    SortRows(rows);
+    return rows;
+}
+
+void WebDatabase::SortRows(ItemList& rows) {
+    if (GetWeb()) SelfLoadStyle();
+    // list::sort is stable: rows that compare equal keep their stored order.
+    rows.sort([](const ItemPtr& a, const ItemPtr& b) { return a->CompareColumn(b.get(), 0) < 0; });
+}
+
+long WebDatabase::DrawRowID() const {
+    for (;;) {
+        const long id = static_cast<long>(Kavo::Security::Cryptography::Simple::GetRandomNumber());
+        if (id != 0 && std::none_of(m_items.begin(), m_items.end(), [id](const ItemPtr& row) { return row->ID == id; }))
+            return id;
+    }
 }
 
 boost::shared_ptr<WebDatabaseStyle> WebDatabase::GetStyle() {
@@ -150,6 +247,13 @@ boost::shared_ptr<WebDatabaseStyle> WebDatabase::SelfLoadStyle() {
     return Style;
 }
 
+boost::shared_ptr<WebDatabaseStyle> WebDatabase::GetRowStyle() {
+    // Without a project there is no style to find: rows then compare and show as if
+    // their style were unknown.
+    if (!Style) Style = GetWeb() ? GetStyle() : boost::shared_ptr<WebDatabaseStyle>(new WebDatabaseStyle(nullptr));
+    return Style;
+}
+
 CString WebDatabase::GetRawFieldValuesXml() const {
     if (IsEmpty()) return CString();
     DataRecordset row =
@@ -157,11 +261,14 @@ CString WebDatabase::GetRawFieldValuesXml() const {
     return row.Eof() ? CString() : row.GetText("FieldValues");
 }
 
-void WebDatabase::LoadValues(const CString& xml) { m_fieldValues = xml; }
+// The rows are parsed when first asked for (get_Items).
+void WebDatabase::LoadValues(const CString& xml) { put_FieldValuesXml(xml); }
 
 CString WebDatabase::StoreValues() const {
     if (!m_fieldValues.IsEmpty()) return m_fieldValues;
     IXMLDOMDocumentPtr document = Kavo::Xml::XmlHelper::CreateDocument("table");
+    IXMLDOMElementPtr root = document.GetDocumentElement();
+    for (const ItemPtr& row : m_items) row->StoreValues(root.AppendChild(document.CreateElement("row")));
     return Kavo::Xml::XmlHelper::GetXmlText(document);
 }
 
@@ -170,8 +277,8 @@ CString WebDatabase::Dump(unsigned int indentLevel) const {
     text.AppendVerbatim(WebPageItem::Dump(indentLevel));
     text << "GridTemplateName = " << DatabaseStyleName << "\n";
     text << "DatabaseStyleName = " << DatabaseStyleName << "\n";
-    // Rows are kept as the table document; none are held parsed.
-    text << "Items_.size (cached) = " << 0 << "\n";
+    // Without parsing a table text not yet asked for.
+    text << "Items_.size (cached) = " << static_cast<long>(m_items.size()) << "\n";
     return std::move(text).ToString();
 }
 

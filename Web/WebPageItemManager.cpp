@@ -10,6 +10,7 @@
 #include "Web/WebArticle.h"
 #include "Web/WebArticleStyle.h"
 #include "Web/WebDatabase.h"
+#include "Web/WebDatabaseItem.h"
 #include "Web/WebDatabaseStyle.h"
 #include "Web/WebHelper.h"
 #include "Web/WebPage.h"
@@ -511,8 +512,13 @@ void WebPageItemManager::FillDefaultValuesFromStyle(WebArticle* const article) c
         if (!definition->DefaultValue.IsEmpty()) article->Values[definition->Name] = _variant_t(definition->DefaultValue);
 }
 
-// Database rows are not modelled yet: there is no row to fill.
-void WebPageItemManager::FillDefaultValuesFromStyle(WebDatabaseItem* const) const {}
+void WebPageItemManager::FillDefaultValuesFromStyle(WebDatabaseItem* const row) const {
+    if (!row) return;
+    const boost::shared_ptr<WebDatabaseStyle> style = row->GetElementStyle();
+    if (!style) return;
+    for (const auto& definition : style->FieldDefs)
+        if (!definition->DefaultValue.IsEmpty()) row->Values[definition->Name] = _variant_t(definition->DefaultValue);
+}
 
 CString WebPageItemManager::GenerateTempEditFilePath(const WebArticle* const, bool) const { return CString(); }
 
