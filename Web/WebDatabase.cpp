@@ -223,7 +223,8 @@ void WebDatabase::SortRows(ItemList& rows) {
 
 long WebDatabase::DrawRowID() const {
     for (;;) {
-        const long id = static_cast<long>(Kavo::Security::Cryptography::Simple::GetRandomNumber());
+        // Positive and within 32 bits, so programs with a 32-bit long read the id back.
+        const long id = static_cast<long>(Kavo::Security::Cryptography::Simple::GetRandomNumber() & 0x7FFFFFFFu);
         if (id != 0 && std::none_of(m_items.begin(), m_items.end(), [id](const ItemPtr& row) { return row->ID == id; }))
             return id;
     }

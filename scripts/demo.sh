@@ -57,10 +57,19 @@ echo; echo "== page items in the areas of a page"
 echo; echo "== assets and object links"
 "$KTWEB" add-text-asset "$SITE" "Greeting" "Welcome to our shop!" Snippets
 "$KTWEB" add-text-asset "$SITE" "Opening hours" "Mon-Fri 9-18" Snippets
-"$KTWEB" set-item-value "$SITE" Welcome_01 Text \
+"$KTWEB" set-item-value "$SITE" Welcome_01 Body \
   'See <a href="oid://page/Main_Site$Ueber_uns">about us</a> and oid://text/Greeting; oid://page/Main_Site$Shop is gone.'
 "$KTWEB" assets "$SITE"
 "$KTWEB" links "$SITE"
+
+echo; echo "== one article and one database, field by field"
+"$KTWEB" set-item-value "$SITE" Welcome_01 Title 'Welcome to "Müller & Söhne"'
+"$KTWEB" set-item-value "$SITE" Welcome_01 Link 'oid://page/Main_Site$Ueber_uns'
+"$KTWEB" item "$SITE" Welcome_01
+"$KTWEB" add-row "$SITE" Price_list_01 'Product=Größe "XL"' Price=12,50 Since=2026-01-05
+"$KTWEB" add-row "$SITE" Price_list_01 "Product=O'Brien's tea" Price=3,20 Since=2026-03-01
+"$KTWEB" add-row "$SITE" Price_list_01 'Product=Crème brûlée' Price=4,90 Since=2025-11-20
+"$KTWEB" item "$SITE" Price_list_01
 
 echo; echo "== ktweb info"
 "$KTWEB" info "$SITE"

@@ -25,6 +25,7 @@ int RunAddItemTemplate(int argc, char** argv);    // add-item-template TEMPLATE-
 int RunItems(int argc, char** argv);   // items DIR PAGE
 int RunAddItem(int argc, char** argv); // add-item DIR PAGE AREA NAME [--database] [--style STYLE] [--draft]
 int RunItem(int argc, char** argv);    // item DIR OBJECTID
+int RunAddRow(int argc, char** argv);  // add-row DIR OBJECTID FIELD=VALUE...
 
 // Assets and object links.
 int RunAssets(int argc, char** argv);       // assets DIR

@@ -6,12 +6,15 @@
 #include "Web/WebArticleStyle.h"
 #include "Web/WebGenericStyleFieldDefinitionBase.h"
 #include "Web/WebDatabase.h"
+#include "Web/WebDatabaseItem.h"
+#include "Web/WebDatabaseStyle.h"
 #include "Web/WebPage.h"
 #include "Web/WebPageItem.h"
 #include "Web/WebPageItemManager.h"
 #include "Web/WebPageManager.h"
 #include "Web/WebProject.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -157,9 +160,52 @@ void PrintArticle(const Common::Webbing::WebArticle& article) {
     }
 }
 
-void PrintDatabase(const Common::Webbing::WebDatabase& database) {
-    std::printf("database %s [%s]\n", database.Name.GetString(), database.ObjectID.GetString());
-    std::printf("  %s\n", Indented(database.get_FieldValuesXml(), 2).c_str());
+int Width(const CString& text) {
+    int width = 0;
+    for (const char c : text.view())
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++width;
+    return width;
+}
+
+// The rows as a table: a column per field of the style, cells as display texts, in the
+// style's sort order.
+void PrintDatabase(Common::Webbing::WebDatabase& database) {
+    std::printf("database %s [%s], style %s\n", database.Name.GetString(), database.ObjectID.GetString(),
+                database.DatabaseStyleName.IsEmpty() ? "(none)" : database.DatabaseStyleName.GetString());
+    const auto style = database.GetStyle();
+    auto& rows = database.get_Items();
+    std::vector<CString> header{"row"};
+    if (style && !style->IsEmpty())
+        for (const auto& field : style->FieldDefs) header.push_back(field->Label.IsEmpty() ? field->Name : field->Label);
+    std::vector<std::vector<CString>> cells;
+    for (const auto& row : rows) {
+        std::vector<CString> line{CString(std::to_string(row->ID))};
+        for (std::size_t column = 0; column + 1 < header.size(); ++column) {
+            CString text = Kavo::Convert::ToString(row->GetColumnDisplayText(static_cast<int>(column)));
+            text.Replace("\n", " ");
+            line.push_back(text);
+        }
+        cells.push_back(std::move(line));
+    }
+    std::vector<int> widths;
+    for (const CString& title : header) widths.push_back(Width(title));
+    for (const auto& line : cells)
+        for (std::size_t i = 0; i < line.size(); ++i) widths[i] = std::max(widths[i], Width(line[i]));
+    auto print = [&](const std::vector<CString>& line) {
+        std::string out = "  ";
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            if (i) out += " | ";
+            out += line[i].str();
+            if (i + 1 < line.size()) out.append(static_cast<std::size_t>(widths[i] - Width(line[i])), ' ');
+        }
+        std::printf("%s\n", out.c_str());
+    };
+    print(header);
+    std::string rule = "  ";
+    for (std::size_t i = 0; i < widths.size(); ++i) rule += (i ? "-+-" : "") + std::string(static_cast<std::size_t>(widths[i]), '-');
+    std::printf("%s\n", rule.c_str());
+    for (const auto& line : cells) print(line);
+    std::printf("  %zu row(s)\n", rows.size());
 }
 
 } // namespace
@@ -174,11 +220,44 @@ int RunItem(int argc, char** argv) {
         const auto page = item->GetPage();
         if (const auto* article = dynamic_cast<const Common::Webbing::WebArticle*>(item.get())) {
             PrintArticle(*article);
-        } else if (const auto* database = dynamic_cast<const Common::Webbing::WebDatabase*>(item.get())) {
+        } else if (auto* database = dynamic_cast<Common::Webbing::WebDatabase*>(item.get())) {
             PrintDatabase(*database);
         }
         std::printf("on page %s [%s], area %s, position %ld\n", page->Name.GetString(), page->ObjectID.GetString(),
                     item->Area.GetString(), item->Position);
+        return 0;
+    });
+}
+
+int RunAddRow(int argc, char** argv) {
+    return WithProjectChange(argc, argv, 5, 1000, "add-row DIR OBJECTID FIELD=VALUE...", [argc, argv](OpenedProject& project) {
+        const auto item = project.web.PageItemManager->GetPageItemByObjectID(argv[3]);
+        auto* const database = dynamic_cast<Common::Webbing::WebDatabase*>(item.get());
+        if (item->IsEmpty() || !database) {
+            std::fprintf(stderr, "ktweb add-row: no database with the object id '%s'\n", argv[3]);
+            return 1;
+        }
+        const auto style = database->GetStyle();
+        const auto row = Common::Webbing::WebDatabaseItem::Create(database);
+        project.web.PageItemManager->FillDefaultValuesFromStyle(row.get());
+        for (int i = 4; i < argc; ++i) {
+            const char* equals = std::strchr(argv[i], '=');
+            if (!equals || equals == argv[i]) {
+                std::fprintf(stderr, "ktweb add-row: '%s' is not FIELD=VALUE\n", argv[i]);
+                return 2;
+            }
+            const CString field(std::string_view(argv[i], static_cast<std::size_t>(equals - argv[i])));
+            if (style && !style->IsEmpty() && !style->GetFieldByName(field)) {
+                std::fprintf(stderr, "ktweb add-row: the style %s has no field '%s'\n", style->Name.GetString(),
+                             field.GetString());
+                return 1;
+            }
+            row->Values[field] = _variant_t(CString(equals + 1));
+        }
+        row->Store();
+        database->Store();
+        project.Commit();
+        std::printf("added row %ld to %s [%s]\n", row->ID, database->Name.GetString(), database->ObjectID.GetString());
         return 0;
     });
 }

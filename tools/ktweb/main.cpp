@@ -25,7 +25,10 @@ void PrintHelp() {
               "  items DIR PAGE        list the items of a page (id or object id) by area: name, object id,\n"
               "                        kind, position, active\n"
               "  item DIR OBJECTID     show one page item: an article's values (field, label, display text),\n"
-              "                        a database's rows\n"
+              "                        a database's rows as a table in the style's sort order\n"
+              "  add-row DIR OBJECTID FIELD=VALUE...\n"
+              "                        add a row to the database with that object id (fields the style\n"
+              "                        does not name are refused; the others take their defaults)\n"
               "  add-item DIR PAGE AREA NAME [--database] [--style STYLE] [--draft]\n"
               "                        add an article (or database) at the end of an area of a page;\n"
               "                        released unless --draft\n"
@@ -102,6 +105,7 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[1], "add-page") == 0) return Ktweb::RunAddPage(argc, argv);
     if (std::strcmp(argv[1], "items") == 0) return Ktweb::RunItems(argc, argv);
     if (std::strcmp(argv[1], "item") == 0) return Ktweb::RunItem(argc, argv);
+    if (std::strcmp(argv[1], "add-row") == 0) return Ktweb::RunAddRow(argc, argv);
     if (std::strcmp(argv[1], "add-item") == 0) return Ktweb::RunAddItem(argc, argv);
     if (std::strcmp(argv[1], "assets") == 0) return Ktweb::RunAssets(argc, argv);
     if (std::strcmp(argv[1], "add-text-asset") == 0) return Ktweb::RunAddTextAsset(argc, argv);
