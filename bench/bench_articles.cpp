@@ -15,6 +15,7 @@
 #include "Web/WebProject.h"
 
 #include "HandSqlite.h"
+#include "ProjectBench.h"
 #include "RatioBench.h"
 
 #include <benchmark/benchmark.h>
@@ -200,25 +201,11 @@ void BM_Articles_Hand(benchmark::State& state) {
 } // namespace
 
 int main(int argc, char** argv) {
-    g_root = std::filesystem::temp_directory_path() / fmt::format("ktweb-bench-articles-{}", static_cast<long>(getpid()));
-    std::filesystem::create_directories(g_root);
-    g_projectFolder = (g_root / "Sites" / "Example").string();
+    g_projectFolder = ProjectBench::MakeProjectFolder("articles", g_root);
     Generate();
-    {
-        Common::Template::TemplateProjectsManager templates;
-        WebProject web(nullptr, &templates);
-        web.Init();
-        web.Load(g_projectFolder.c_str());
-        g_web = &web;
-        const std::vector<RatioBench::Pair> pairs = {
-            {"500,000 articles loaded and formatted", BM_Articles_Library, BM_Articles_Hand, 1, 1.5},
-        };
-        RatioBench::Run(argc, argv, pairs, 3);
-        std::printf("peak memory (VmHWM): %s\n", RatioBench::PeakMemory().c_str());
-        web.Close();
-        g_web = nullptr;
-    }
-    std::filesystem::remove_all(g_root);
-    benchmark::Shutdown();
+    const std::vector<RatioBench::Pair> pairs = {
+        {"500,000 articles loaded and formatted", BM_Articles_Library, BM_Articles_Hand, 1, 1.5},
+    };
+    ProjectBench::Run(argc, argv, g_projectFolder, g_root, g_web, pairs, 3);
     return 0;
 }

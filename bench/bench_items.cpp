@@ -13,6 +13,7 @@
 #include "Web/WebProject.h"
 
 #include "HandSqlite.h"
+#include "ProjectBench.h"
 #include "RatioBench.h"
 
 #include <benchmark/benchmark.h>
@@ -383,28 +384,13 @@ void BM_LookupsOn_Hand(benchmark::State& state) { LookupsHand(state, true); }
 } // namespace
 
 int main(int argc, char** argv) {
-    g_root = std::filesystem::temp_directory_path() / fmt::format("ktweb-bench-items-{}", static_cast<long>(getpid()));
-    std::filesystem::create_directories(g_root);
-    g_projectFolder = (g_root / "Sites" / "Example").string();
+    g_projectFolder = ProjectBench::MakeProjectFolder("items", g_root);
     Generate();
-
-    {
-        Common::Template::TemplateProjectsManager templates;
-        WebProject web(nullptr, &templates);
-        web.Init();
-        web.Load(g_projectFolder.c_str());
-        g_web = &web;
-        const std::vector<RatioBench::Pair> pairs = {
-            {"active items of every page by area", BM_AreaItems_Library, BM_AreaItems_Hand, 1, 1.5},
-            {"100,000 items by object id, cache off", BM_LookupsOff_Library, BM_LookupsOff_Hand, 1, 1.5},
-            {"100,000 items by object id, cache on", BM_LookupsOn_Library, BM_LookupsOn_Hand, 1, 1.5},
-        };
-        RatioBench::Run(argc, argv, pairs);
-        std::printf("peak memory (VmHWM): %s\n", RatioBench::PeakMemory().c_str());
-        web.Close();
-        g_web = nullptr;
-    }
-    std::filesystem::remove_all(g_root);
-    benchmark::Shutdown();
+    const std::vector<RatioBench::Pair> pairs = {
+        {"active items of every page by area", BM_AreaItems_Library, BM_AreaItems_Hand, 1, 1.5},
+        {"100,000 items by object id, cache off", BM_LookupsOff_Library, BM_LookupsOff_Hand, 1, 1.5},
+        {"100,000 items by object id, cache on", BM_LookupsOn_Library, BM_LookupsOn_Hand, 1, 1.5},
+    };
+    ProjectBench::Run(argc, argv, g_projectFolder, g_root, g_web, pairs);
     return 0;
 }

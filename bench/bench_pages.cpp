@@ -13,6 +13,7 @@
 #include "Web/WebProjectFolder.h"
 
 #include "HandSqlite.h"
+#include "ProjectBench.h"
 #include "RatioBench.h"
 
 #include <benchmark/benchmark.h>
@@ -522,38 +523,21 @@ void BM_ObjectIDs_Hand(benchmark::State& state) {
 } // namespace
 
 int main(int argc, char** argv) {
-    g_root = std::filesystem::temp_directory_path() / fmt::format("ktweb-bench-pages-{}", static_cast<long>(getpid()));
-    std::filesystem::create_directories(g_root);
-    g_projectFolder = (g_root / "Sites" / "Example").string();
+    g_projectFolder = ProjectBench::MakeProjectFolder("pages", g_root);
     Generate();
-
-    {
-        Common::Template::TemplateProjectsManager templates;
-        WebProject web(nullptr, &templates);
-        web.Init();
-        web.Load(g_projectFolder.c_str());
-        g_web = &web;
-        {
-            // Every page, parents before children, in id order as generated.
-            sqlite3* db = OpenByHand();
-            sqlite3_stmt* stmt = Prepare(db, "SELECT ID FROM Page WHERE Type=0 ORDER BY ID");
-            while (sqlite3_step(stmt) == SQLITE_ROW) g_pageIDs.push_back(sqlite3_column_int64(stmt, 0));
-            sqlite3_finalize(stmt);
-            sqlite3_close_v2(db);
-        }
-
-        const std::vector<RatioBench::Pair> pairs = {
-            {"GetAllPageIDs(active, to build)", BM_BuildIDs_Library, BM_BuildIDs_Hand, 5, 1.5},
-            {"depth-first walk, GetChildPages", BM_Walk_Library, BM_Walk_Hand, 1, 1.5},
-            {"GetVirtualPagePath of every page", BM_Paths_Library, BM_Paths_Hand, 1, 1.5},
-            {"10,000 GeneratePageObjectID, taken", BM_ObjectIDs_Library, BM_ObjectIDs_Hand, 1, 1.5},
-        };
-        RatioBench::Run(argc, argv, pairs);
-        std::printf("peak memory (VmHWM): %s\n", RatioBench::PeakMemory().c_str());
-        web.Close();
-        g_web = nullptr;
-    }
-    std::filesystem::remove_all(g_root);
-    benchmark::Shutdown();
+    const std::vector<RatioBench::Pair> pairs = {
+        {"GetAllPageIDs(active, to build)", BM_BuildIDs_Library, BM_BuildIDs_Hand, 5, 1.5},
+        {"depth-first walk, GetChildPages", BM_Walk_Library, BM_Walk_Hand, 1, 1.5},
+        {"GetVirtualPagePath of every page", BM_Paths_Library, BM_Paths_Hand, 1, 1.5},
+        {"10,000 GeneratePageObjectID, taken", BM_ObjectIDs_Library, BM_ObjectIDs_Hand, 1, 1.5},
+    };
+    ProjectBench::Run(argc, argv, g_projectFolder, g_root, g_web, pairs, 5, [] {
+        // Every page, parents before children, in id order as generated.
+        sqlite3* db = OpenByHand();
+        sqlite3_stmt* stmt = Prepare(db, "SELECT ID FROM Page WHERE Type=0 ORDER BY ID");
+        while (sqlite3_step(stmt) == SQLITE_ROW) g_pageIDs.push_back(sqlite3_column_int64(stmt, 0));
+        sqlite3_finalize(stmt);
+        sqlite3_close_v2(db);
+    });
     return 0;
 }
