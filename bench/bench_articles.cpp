@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <list>
+#include <map>
 #include <random>
 #include <string>
 
@@ -119,6 +120,7 @@ void BM_Articles_Library(benchmark::State& state) {
     auto& items = *g_web->PageItemManager;
     for (auto _ : state) {
         std::size_t characters = 0, fields = 0;
+        std::map<CString, Common::Webbing::WebPageItemManager::ArticleStylePtr> styles;
         for (long first = 1; first <= g_items; first += kChunk) {
             Common::Webbing::WebPageItemManager::ItemList chunk;
             items.GetItemsBySql(CString(fmt::format("SELECT * FROM PageItemView WHERE [ID] BETWEEN {} AND {}", first,
@@ -127,7 +129,9 @@ void BM_Articles_Library(benchmark::State& state) {
             for (const auto& item : chunk) {
                 const auto* article = dynamic_cast<const WebArticle*>(item.get());
                 if (!article) continue;
-                const auto style = items.GetArticleStyleByName(article->ArticleStyleName);
+                // A list shows many articles of few styles: each style is read once.
+                auto& style = styles[article->ArticleStyleName];
+                if (!style) style = items.GetArticleStyleByName(article->ArticleStyleName);
                 for (const auto& field : style->FieldDefs) {
                     const auto value = article->Values.find(field->Name);
                     characters += field->FormatString(value == article->Values.end() ? _variant_t() : value->second)
