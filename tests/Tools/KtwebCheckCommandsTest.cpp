@@ -1,22 +1,12 @@
 #include "Tools/KtwebRun.h"
 
-#include <fstream>
-#include <iterator>
+#include "Support/RawSqlite.h"
+
 #include <string>
 
 namespace {
 
-// Text as one shell word.
-std::string Word(const std::string& text) {
-    std::string out = "'";
-    for (const char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
-std::string FileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using DataTest::FileBytes;
 
 class KtwebCheckCommands : public KtwebSiteWithDesignTest {
 protected:
@@ -31,7 +21,7 @@ protected:
 
     // Changes the database behind the library's back, as a damaged file would be.
     void Damage(const std::string& sqliteStatement) {
-        const Result r = Ktweb("sql " + site + " " + Word(sqliteStatement) + " --sqlite --write");
+        const Result r = Ktweb("sql " + site + " " + ShellWord(sqliteStatement) + " --sqlite --write");
         ASSERT_EQ(r.code, 0) << sqliteStatement << "\n" << r.out;
     }
 
@@ -81,29 +71,29 @@ TEST_F(KtwebCheckCommands, ReportsBrokenObjectLinksAndMissingProjects) {
     EXPECT_EQ(r.code, 1) << r.out;
     EXPECT_NE(r.out.find("link: oid://page/Main_Site$Nowhere (target not found)"), std::string::npos) << r.out;
 
-    const Result none = Ktweb("check " + Word(root("nothing")));
+    const Result none = Ktweb("check " + ShellWord(root("nothing")));
     EXPECT_EQ(none.code, 1);
     EXPECT_NE(none.out.find("holds no web or template project"), std::string::npos) << none.out;
 }
 
 TEST_F(KtwebCheckCommands, SqlRunsOneStatementReadOnlyUnlessAsked) {
     // Jet text is translated (TOP, brackets); the table comes out aligned.
-    const Result top = Ktweb("sql " + site + " " + Word("SELECT TOP 1 [Name] FROM [Page] WHERE [Name] LIKE 'ü%'"));
+    const Result top = Ktweb("sql " + site + " " + ShellWord("SELECT TOP 1 [Name] FROM [Page] WHERE [Name] LIKE 'ü%'"));
     EXPECT_EQ(top.code, 0) << top.out;
     EXPECT_NE(top.out.find("Über uns"), std::string::npos) << top.out;
     EXPECT_NE(top.out.find("(1 row)"), std::string::npos) << top.out;
 
-    const Result json = Ktweb("sql " + site + " " + Word("SELECT ID, Name, Active FROM Page WHERE ID = 2") + " --json");
+    const Result json = Ktweb("sql " + site + " " + ShellWord("SELECT ID, Name, Active FROM Page WHERE ID = 2") + " --json");
     EXPECT_EQ(json.code, 0) << json.out;
     EXPECT_NE(json.out.find("[2, \"Über uns\", true]"), std::string::npos) << json.out;
 
     const std::string before = FileBytes(database);
     struct Case { std::string statement; const char* text; };
     const Case refused[] = {
-        {Word("DELETE FROM Page") + " --sqlite", "opened for reading only"},
-        {Word("DELETE FROM [Page]"), "opened for reading only"},
-        {Word("SELECT 1; DELETE FROM Page") + " --sqlite --write", "Only one statement"},
-        {Word("SELECT nothing FROM Page") + " --sqlite", "nothing"},
+        {ShellWord("DELETE FROM Page") + " --sqlite", "opened for reading only"},
+        {ShellWord("DELETE FROM [Page]"), "opened for reading only"},
+        {ShellWord("SELECT 1; DELETE FROM Page") + " --sqlite --write", "Only one statement"},
+        {ShellWord("SELECT nothing FROM Page") + " --sqlite", "nothing"},
     };
     for (const Case& c : refused) {
         const Result r = Ktweb("sql " + site + " " + c.statement);
@@ -112,10 +102,10 @@ TEST_F(KtwebCheckCommands, SqlRunsOneStatementReadOnlyUnlessAsked) {
     }
     EXPECT_EQ(FileBytes(database), before);
 
-    const Result write = Ktweb("sql " + site + " " + Word("UPDATE [Page] SET [Title]='Shop' WHERE [ID]=3") + " --write");
+    const Result write = Ktweb("sql " + site + " " + ShellWord("UPDATE [Page] SET [Title]='Shop' WHERE [ID]=3") + " --write");
     EXPECT_EQ(write.code, 0) << write.out;
     EXPECT_NE(write.out.find("1 row(s) changed"), std::string::npos) << write.out;
-    EXPECT_EQ(Ktweb("sql " + site + " " + Word("SELECT Title FROM Page WHERE ID=3")).out.find("Shop") == std::string::npos,
+    EXPECT_EQ(Ktweb("sql " + site + " " + ShellWord("SELECT Title FROM Page WHERE ID=3")).out.find("Shop") == std::string::npos,
               false);
 }
 

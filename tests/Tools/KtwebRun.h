@@ -15,9 +15,16 @@ struct Result {
     std::string out;
 };
 
-// Runs ktweb with the arguments (already quoted for the shell), capturing stdout and stderr.
-inline Result Ktweb(const std::string& arguments) {
-    const std::string command = std::string("'") + KTWEB_TOOL_PATH + "' " + arguments + " 2>&1";
+// Text as one word of a shell command line, whatever quotes it holds.
+inline std::string ShellWord(const std::string& text) {
+    std::string out = "'";
+    for (const char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+// Runs a shell command line, capturing stdout and stderr.
+inline Result Shell(const std::string& commandLine) {
+    const std::string command = commandLine + " 2>&1";
     Result result{-1, {}};
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe) return result;
@@ -27,6 +34,9 @@ inline Result Ktweb(const std::string& arguments) {
     result.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
 }
+
+// Runs ktweb with the arguments (already quoted for the shell).
+inline Result Ktweb(const std::string& arguments) { return Shell(ShellWord(KTWEB_TOOL_PATH) + " " + arguments); }
 
 // A new empty web project "MySite" in a temporary folder; site is its path quoted for the shell.
 class KtwebSiteTest : public ::testing::Test {

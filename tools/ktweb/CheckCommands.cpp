@@ -7,6 +7,7 @@
 
 #include "Common/WebEntityBase.h"
 #include "Framework/Utf8.h"
+#include "Kavo/Core/StringHelper.h"
 #include "Kavo/Convert.h"
 #include "Kavo/Data/DataConnection.h"
 #include "Kavo/Data/Schema.h"
@@ -32,14 +33,16 @@ using Kavo::Data::SqlDialect;
 using Kavo::Data::StatementResult;
 using Kavo::Data::StatementRunner;
 
-// The database of the web or template project in folder; empty when there is none.
-CString FindProjectDatabase(const char* folder, bool& isWeb) {
+// The database of the web or template project in folder; empty, with the reason on stderr,
+// when there is none.
+CString FindProjectDatabase(const char* command, const char* folder, bool& isWeb) {
     isWeb = true;
     const CString web = Common::Webbing::WebManagerBase::MakeValidWebDatabasePath(folder);
     if (!web.IsEmpty()) return web;
     isWeb = false;
     if (Common::Template::TemplateProjectsManager::IsValidTemplatePath(folder))
         return Kavo::IO::Filename::FindChildNoCase(Kavo::IO::Filename(folder), "template.mdb").GetPath();
+    std::fprintf(stderr, "ktweb %s: '%s' holds no web or template project\n", command, folder);
     return {};
 }
 
@@ -248,13 +251,6 @@ void CheckValues(DataConnection& connection, Problems& problems, bool isWeb) {
 
 // --- sql --------------------------------------------------------------------------------
 
-int Width(const CString& text) {
-    int width = 0;
-    for (const char c : text.view())
-        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++width;
-    return width;
-}
-
 CString Cell(const _variant_t& value) {
     if (value.IsEmptyOrNull()) return "NULL";
     CString text = Text(value);
@@ -265,33 +261,14 @@ CString Cell(const _variant_t& value) {
 }
 
 void PrintTable(const StatementResult& result) {
-    std::vector<std::vector<CString>> cells;
-    std::vector<int> widths;
-    for (const CString& column : result.Columns) widths.push_back(Width(column));
-    for (const auto& row : result.Rows) {
-        std::vector<CString> line;
-        for (std::size_t i = 0; i < row.size(); ++i) {
-            line.push_back(Cell(row[i]));
-            widths[i] = std::max(widths[i], std::min(Width(line.back()), 80));
-        }
-        cells.push_back(std::move(line));
-    }
-    auto print = [&](const std::vector<CString>& line) {
-        std::string out;
-        for (std::size_t i = 0; i < line.size(); ++i) {
-            if (i) out += " | ";
-            out += line[i].str();
-            if (i + 1 < line.size())
-                for (int pad = Width(line[i]); pad < widths[i]; ++pad) out += ' ';
-        }
-        std::printf("%s\n", out.c_str());
-    };
     if (!result.Columns.empty()) {
-        print(result.Columns);
-        std::string rule;
-        for (std::size_t i = 0; i < widths.size(); ++i) rule += (i ? "-+-" : "") + std::string(widths[i], '-');
-        std::printf("%s\n", rule.c_str());
-        for (const auto& line : cells) print(line);
+        std::vector<std::vector<CString>> cells;
+        for (const auto& row : result.Rows) {
+            std::vector<CString> line;
+            for (const _variant_t& value : row) line.push_back(Cell(value));
+            cells.push_back(std::move(line));
+        }
+        PrintTextTable(result.Columns, cells, "", 80);
         std::printf("(%zu row%s%s)\n", result.Rows.size(), result.Rows.size() == 1 ? "" : "s",
                     result.Truncated ? ", more not shown" : "");
     }
@@ -327,17 +304,40 @@ void PrintJson(const StatementResult& result) {
 
 } // namespace
 
+void PrintTextTable(const std::vector<CString>& header, const std::vector<std::vector<CString>>& rows,
+                    const char* indent, int maxWidth) {
+    const auto width = [](const CString& text) { return static_cast<int>(StringHelper::CountCharacters(text.view())); };
+    std::vector<int> widths;
+    for (const CString& title : header) widths.push_back(width(title));
+    for (const auto& line : rows)
+        for (std::size_t i = 0; i < line.size() && i < widths.size(); ++i)
+            widths[i] = std::max(widths[i], maxWidth > 0 ? std::min(width(line[i]), maxWidth) : width(line[i]));
+    const auto print = [&](const std::vector<CString>& line) {
+        std::string out = indent;
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            if (i) out += " | ";
+            out += line[i].str();
+            if (i + 1 < line.size() && i < widths.size())
+                for (int pad = width(line[i]); pad < widths[i]; ++pad) out += ' ';
+        }
+        std::printf("%s\n", out.c_str());
+    };
+    print(header);
+    std::string rule = indent;
+    for (std::size_t i = 0; i < widths.size(); ++i)
+        rule += (i ? "-+-" : "") + std::string(static_cast<std::size_t>(widths[i]), '-');
+    std::printf("%s\n", rule.c_str());
+    for (const auto& line : rows) print(line);
+}
+
 int RunCheck(int argc, char** argv) {
     if (argc != 3) {
         std::fprintf(stderr, "usage: ktweb check DIR\n");
         return 2;
     }
     bool isWeb = true;
-    const CString database = FindProjectDatabase(argv[2], isWeb);
-    if (database.IsEmpty()) {
-        std::fprintf(stderr, "ktweb check: '%s' holds no web or template project\n", argv[2]);
-        return 1;
-    }
+    const CString database = FindProjectDatabase(argv[1], argv[2], isWeb);
+    if (database.IsEmpty()) return 1;
     Problems problems;
     try {
         DataConnection connection;
@@ -393,11 +393,8 @@ int RunSql(int argc, char** argv) {
         }
     }
     bool isWeb = true;
-    const CString database = FindProjectDatabase(argv[2], isWeb);
-    if (database.IsEmpty()) {
-        std::fprintf(stderr, "ktweb sql: '%s' holds no web or template project\n", argv[2]);
-        return 1;
-    }
+    const CString database = FindProjectDatabase(argv[1], argv[2], isWeb);
+    if (database.IsEmpty()) return 1;
     try {
         DataConnection connection;
         OpenDatabase(connection, database, isWeb, write);

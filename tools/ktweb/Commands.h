@@ -45,6 +45,12 @@ struct OpenedProject;
 // One line per object link in the page items' values whose target does not exist.
 std::vector<std::string> CollectBrokenLinks(OpenedProject& project);
 
+// Prints header and rows as columns separated by " | ", a rule under the header, each line
+// starting with indent. A column is as wide as its widest cell, or at most maxWidth
+// characters (0: no limit), a wider cell running on past it.
+void PrintTextTable(const std::vector<CString>& header, const std::vector<std::vector<CString>>& rows,
+                    const char* indent, int maxWidth);
+
 // A JSON string literal for text (UTF-8 passed through, control characters escaped).
 std::string Json(const CString& text);
 

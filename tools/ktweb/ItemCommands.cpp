@@ -160,13 +160,6 @@ void PrintArticle(const Common::Webbing::WebArticle& article) {
     }
 }
 
-int Width(const CString& text) {
-    int width = 0;
-    for (const char c : text.view())
-        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++width;
-    return width;
-}
-
 // The rows as a table: a column per field of the style, cells as display texts, in the
 // style's sort order.
 void PrintDatabase(Common::Webbing::WebDatabase& database) {
@@ -187,24 +180,7 @@ void PrintDatabase(Common::Webbing::WebDatabase& database) {
         }
         cells.push_back(std::move(line));
     }
-    std::vector<int> widths;
-    for (const CString& title : header) widths.push_back(Width(title));
-    for (const auto& line : cells)
-        for (std::size_t i = 0; i < line.size(); ++i) widths[i] = std::max(widths[i], Width(line[i]));
-    auto print = [&](const std::vector<CString>& line) {
-        std::string out = "  ";
-        for (std::size_t i = 0; i < line.size(); ++i) {
-            if (i) out += " | ";
-            out += line[i].str();
-            if (i + 1 < line.size()) out.append(static_cast<std::size_t>(widths[i] - Width(line[i])), ' ');
-        }
-        std::printf("%s\n", out.c_str());
-    };
-    print(header);
-    std::string rule = "  ";
-    for (std::size_t i = 0; i < widths.size(); ++i) rule += (i ? "-+-" : "") + std::string(static_cast<std::size_t>(widths[i]), '-');
-    std::printf("%s\n", rule.c_str());
-    for (const auto& line : cells) print(line);
+    PrintTextTable(header, cells, "  ", 0);
     std::printf("  %zu row(s)\n", rows.size());
 }
 

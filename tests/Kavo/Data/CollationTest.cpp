@@ -1,7 +1,7 @@
 // Our collation and LIKE under names of their own, as other SQLite programs see the
 // files, and the upgrade that rebuilds older files with them.
 #include "DataTestSupport.h"
-#include "Kavo/Data/RawSqlite.h"
+#include "Support/RawSqlite.h"
 
 #include "Kavo/Convert.h"
 #include "Kavo/Data/DatabaseException.h"

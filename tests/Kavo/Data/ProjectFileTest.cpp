@@ -1,7 +1,7 @@
 // Opening checks the file before writing anything to it, and opens read-only files for
 // reading.
 #include "DataTestSupport.h"
-#include "Kavo/Data/RawSqlite.h"
+#include "Support/RawSqlite.h"
 #include "Kavo/Data/ReadOnlyFolder.h"
 
 #include "Kavo/Convert.h"

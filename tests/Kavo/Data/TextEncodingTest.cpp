@@ -1,7 +1,7 @@
 // Text crosses the data layer as UTF-8: text that is not is refused on the way in, and a
 // row damaged by another program still loads, repaired and reported.
 #include "DataTestSupport.h"
-#include "Support/RawSqliteWrite.h"
+#include "Support/RawSqlite.h"
 
 #include "Kavo/Convert.h"
 #include "Kavo/Data/DatabaseException.h"
@@ -56,7 +56,7 @@ TEST_F(TextEncodingTest, StoringTextThatIsNotUtf8IsRefusedAndKeepsTheStoredValue
 }
 
 TEST_F(TextEncodingTest, ADamagedRowLoadsWithTheBadBytesReplacedAndAWarning) {
-    ASSERT_EQ(RawSqlite::Write(file.str(), "UPDATE Page SET Name=?1 WHERE ID=?2", kLatin1, 1), 1);
+    ASSERT_EQ(DataTest::RawDatabase(file.str()).Write("UPDATE Page SET Name=?1 WHERE ID=?2", kLatin1, 1), 1);
     const long long before = RepairedCount();
 
     // Every way of reading: typed, as a variant, an expression, a record set for update.

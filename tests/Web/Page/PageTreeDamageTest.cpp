@@ -4,7 +4,7 @@
 
 #include "Kavo/Core/ValidationException.h"
 #include "Kavo/Gui/Abstractor.h"
-#include "Support/RawDatabase.h"
+#include "Support/RawSqlite.h"
 
 #include <functional>
 #include <list>
@@ -43,7 +43,7 @@ protected:
         bottom = MakePage(middle.get(), "Bottom");
     }
 
-    void Raw(const std::string& sql) { TestSupport::ExecuteRaw(folder.Database(), sql); }
+    void Raw(const std::string& sql) { DataTest::RawDatabase(folder.Database(), SQLITE_OPEN_READWRITE).Exec(sql); }
     // Makes top a child of bottom in the file, as a damaged file would hold it.
     void MakeCircle() { Raw("UPDATE Page SET ParentPageID=" + Id(bottom) + " WHERE ID=" + Id(top)); }
     static std::string Id(const PagePtr& page) { return std::to_string(page->ID); }

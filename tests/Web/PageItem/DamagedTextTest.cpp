@@ -3,7 +3,7 @@
 // refused with the stored one kept.
 #include "Web/PageItem/PageItemFixture.h"
 
-#include "Support/RawSqliteWrite.h"
+#include "Support/RawSqlite.h"
 
 #include "Kavo/Data/DataField.h"
 #include "Kavo/System/Diagnostics/Debug.h"
@@ -66,12 +66,13 @@ TEST_F(DamagedTextTest, ADamagedArticleAndStyleStillLoadWithTheBadByteReplaced) 
 
     // Another program writes Latin-1 bytes into the stored XML.
     const std::string database = folder.Database();
-    RawSqlite::Write(database, "UPDATE Article SET FieldValues=?1 WHERE ID=?2",
-                     Damaged(Text(Kavo::Data::Sql::Format("SELECT FieldValues FROM Article WHERE ID=%d", damagedID)),
-                             "Café", "Caf\xE9"),
-                     damagedID);
-    RawSqlite::Write(database, "UPDATE ArticleStyle SET FieldDefs=?1",
-                     Damaged(Text("SELECT FieldDefs FROM ArticleStyle"), "Crème", "Cr\xE8me"), 0);
+    DataTest::RawDatabase(database).Write("UPDATE Article SET FieldValues=?1 WHERE ID=?2",
+                                          Damaged(Text(Kavo::Data::Sql::Format(
+                                                      "SELECT FieldValues FROM Article WHERE ID=%d", damagedID)),
+                                                  "Café", "Caf\xE9"),
+                                          damagedID);
+    DataTest::RawDatabase(database).Write("UPDATE ArticleStyle SET FieldDefs=?1",
+                                          Damaged(Text("SELECT FieldDefs FROM ArticleStyle"), "Crème", "Cr\xE8me"), 0);
     const long long repairedBefore =
         Kavo::Convert::ToInt64(Kavo::System::Diagnostics::Debug::GetSlotValue(Kavo::Data::DataField::RepairedTextCountSlot));
 
