@@ -136,10 +136,23 @@ constexpr const char* kMonthNames[] = {"January", "February", "March",     "Apri
                                        "July",    "August",   "September", "October", "November", "December"};
 constexpr const char* kDayNames[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
 
+// Zero-padded to width; digits written by hand, as dates are shown for every field of every
+// listed item.
 void AppendNumber(std::string& out, int value, int width) {
     char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "%0*d", width, value);
-    out += buffer;
+    char* end = buffer + sizeof buffer;
+    char* p = end;
+    const bool negative = value < 0;
+    unsigned int magnitude = negative ? 0u - static_cast<unsigned int>(value) : static_cast<unsigned int>(value);
+    do {
+        *--p = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    // "%0*d" pads after the sign: -5 at width 3 is "-05".
+    const int digits = static_cast<int>(end - p);
+    if (negative) out += '-';
+    for (int pad = width - digits - (negative ? 1 : 0); pad > 0; --pad) out += '0';
+    out.append(p, end);
 }
 
 // A small cursor over the text being parsed.

@@ -196,9 +196,13 @@ CString WebArticle::GetRawFieldValuesXml() const {
 
 void WebArticle::LoadValues(const CString& xml) {
     if (xml.IsEmpty()) return;
-    const IXMLDOMDocumentPtr document = Kavo::Xml::XmlHelper::LoadDomDocumentFromString(xml);
-    for (const IXMLDOMNodePtr& field : document.SelectNodes("/fields/field"))
-        Values[field.GetAttributeText("name")] = _variant_t(field.GetText());
+    // Text read from the database is valid UTF-8 already (the data layer repairs it on read),
+    // so the check for legacy encodings that loading from outside needs is left out; and no
+    // document is built, as this runs for every article of every list. Stored in name order,
+    // so the end is the right hint for each.
+    Kavo::Xml::DomDocument::ForEachChildText(xml, "fields", "field", "name", [this](CString&& name, CString&& text) {
+        Values.insert_or_assign(Values.end(), std::move(name), _variant_t(std::move(text)));
+    });
 }
 
 CString WebArticle::StoreValues() const {

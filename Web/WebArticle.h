@@ -79,7 +79,7 @@ public:
 
 protected:
     // The "fields" document of the FieldValues column. Loading overwrites the entries it
-    // names and keeps the others.
+    // names and keeps the others; it takes the column's text as read, which is valid UTF-8.
     void LoadValues(const CString& xml) override;
     CString StoreValues() const override;
     void AnnounceChange(bool before, bool deleting) override;

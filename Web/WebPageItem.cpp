@@ -112,7 +112,7 @@ void WebPageItem::Load(DataRecordset& row) {
     AutoImport = row.GetBool("AutoImport");
     LoadImportExportValues(row.GetText("ImportExportValues"));
     LoadRowVersion(row);
-    BackpackInfos = Web(GetWeb()).ReadBackpackInfos(ID, kBackpackType);
+    if (!m_backpackDeferred) BackpackInfos = Web(GetWeb()).ReadBackpackInfos(ID, kBackpackType);
 }
 
 void WebPageItem::OpenRowForUpdate(DataRecordset& row, const char* table, const char* selectByID,

@@ -105,6 +105,19 @@ public:
     // The item's backpack pairs (reference type: page item).
     BackpackInfoMap BackpackInfos;
 
+    // Loads the row but leaves BackpackInfos empty, for listings that read the pairs of all
+    // their items in one query instead of one per item.
+    void LoadWithoutBackpack(Kavo::Data::DataRecordset& row) {
+        m_backpackDeferred = true;
+        try {
+            Load(row);
+        } catch (...) {
+            m_backpackDeferred = false;
+            throw;
+        }
+        m_backpackDeferred = false;
+    }
+
 protected:
     WebPageItem(ItemTypeEnum type, WebProject* const web);
     // Takes the project from the page; PageID stays 0 for the caller to set.
@@ -147,6 +160,7 @@ protected:
     const char* RowKind() const;
 
     ItemTypeEnum m_itemType;
+    bool m_backpackDeferred = false;
 };
 
 } // namespace Common::Webbing

@@ -18,6 +18,8 @@
 #include "Web/WebPageItem.h"
 #include "Web/WebProject.h"
 
+#include <boost/make_shared.hpp>
+
 #include <algorithm>
 #include <map>
 #include <string>
@@ -68,6 +70,39 @@ template <typename Item, typename Owner> boost::shared_ptr<Item> LoadAs(Owner* o
     return item;
 }
 
+// A listed item: loaded without its backpack pairs, which FillBackpacks then reads for the
+// whole list at once.
+template <typename Item, typename Owner> boost::shared_ptr<Item> LoadListed(Owner* owner, DataRecordset& rows) {
+    // One allocation for the item and its count: lists load thousands.
+    boost::shared_ptr<Item> item = boost::make_shared<Item>(owner);
+    item->LoadWithoutBackpack(rows);
+    return item;
+}
+
+// Sets the backpack pairs of items loaded by LoadListed (those of list from first on). Ids
+// close together are read in one range query; a sparse list, where the range would hold
+// mostly other items' pairs, is read item by item.
+template <typename List> void FillBackpacks(WebProject* web, List& list, typename List::iterator first) {
+    if (first == list.end()) return;
+    long low = (*first)->ID, high = low;
+    std::size_t count = 0;
+    for (auto it = first; it != list.end(); ++it, ++count) {
+        low = std::min(low, (*it)->ID);
+        high = std::max(high, (*it)->ID);
+    }
+    const auto kind = WebProject::BackpackInfoTypePageItem;
+    if (count == 1 || static_cast<unsigned long>(high - low) > 4 * count + 64) {
+        for (auto it = first; it != list.end(); ++it) (*it)->BackpackInfos = web->ReadBackpackInfos((*it)->ID, kind);
+        return;
+    }
+    std::map<long, WebProject::BackpackInfoMap> pairs = web->ReadBackpackInfosInRange(low, high, kind);
+    if (pairs.empty()) return;
+    for (auto it = first; it != list.end(); ++it) {
+        const auto found = pairs.find((*it)->ID);
+        if (found != pairs.end()) (*it)->BackpackInfos = found->second;
+    }
+}
+
 template <typename Item> RowKind KindOf();
 template <> RowKind KindOf<WebArticle>() { return RowKind::Article; }
 template <> RowKind KindOf<WebDatabase>() { return RowKind::Database; }
@@ -75,11 +110,14 @@ template <> RowKind KindOf<WebDatabase>() { return RowKind::Database; }
 // Loads the rows of one kind; rows of the other kind are passed over (a database is
 // never turned into an article), rows of neither kind stop the listing.
 template <typename Item> void AppendRowsOfKind(WebProject* web, const CString& sql, std::list<boost::shared_ptr<Item>>& list) {
+    std::list<boost::shared_ptr<Item>> added;
     for (DataRecordset rows = Connection(web).Execute(sql); !rows.Eof(); rows.MoveNext()) {
         const RowKind kind = KindOfRow(rows);
         if (kind == RowKind::Unknown) RaiseUnknownRow(rows);
-        if (kind == KindOf<Item>()) list.push_back(LoadAs<Item>(web, rows));
+        if (kind == KindOf<Item>()) added.push_back(LoadListed<Item>(web, rows));
     }
+    FillBackpacks(web, added, added.begin());
+    list.splice(list.end(), added);
 }
 
 // Looked up items stay shared while the cache is on; a key for two texts keeps "a"+"bc"
@@ -138,6 +176,19 @@ WebPageItemManager::ItemPtr WebPageItemManager::CreateAndLoad(WebPage* const pag
     RaiseUnknownRow(rows);
 }
 
+namespace {
+
+template <typename Owner> WebPageItemManager::ItemPtr CreateListed(Owner* const owner, DataRecordset& rows) {
+    switch (KindOfRow(rows)) {
+    case RowKind::Article: return LoadListed<WebArticle>(owner, rows);
+    case RowKind::Database: return LoadListed<WebDatabase>(owner, rows);
+    case RowKind::Unknown: break;
+    }
+    RaiseUnknownRow(rows);
+}
+
+} // namespace
+
 // ---- Listings ----
 
 void WebPageItemManager::GetPageItems(WebPage* const page, ItemList& list) const {
@@ -146,7 +197,8 @@ void WebPageItemManager::GetPageItems(WebPage* const page, ItemList& list) const
     for (DataRecordset rows = Connection(GetWeb()).Execute(
              Sql::Format("SELECT * FROM PageItemView WHERE [PageID]=%d ORDER BY [Position],[Name]", page->ID));
          !rows.Eof(); rows.MoveNext())
-        list.push_back(CreateAndLoad(page, rows));
+        list.push_back(CreateListed(page, rows));
+    FillBackpacks(GetWeb(), list, list.begin());
 }
 
 void WebPageItemManager::GetPageArticles(WebPage* const page, ArticleList& list) const {
@@ -157,7 +209,8 @@ void WebPageItemManager::GetPageArticles(WebPage* const page, ArticleList& list)
                          "[Position],[Name]",
                          page->ID));
          !rows.Eof(); rows.MoveNext())
-        list.push_back(LoadAs<WebArticle>(page, rows));
+        list.push_back(LoadListed<WebArticle>(page, rows));
+    FillBackpacks(GetWeb(), list, list.begin());
 }
 
 void WebPageItemManager::GetPageDatabases(WebPage* const page, DatabaseList& list) const {
@@ -168,7 +221,8 @@ void WebPageItemManager::GetPageDatabases(WebPage* const page, DatabaseList& lis
                          "[Position],[Name]",
                          page->ID));
          !rows.Eof(); rows.MoveNext())
-        list.push_back(LoadAs<WebDatabase>(page, rows));
+        list.push_back(LoadListed<WebDatabase>(page, rows));
+    FillBackpacks(GetWeb(), list, list.begin());
 }
 
 void WebPageItemManager::GetPageItemsByIDs(std::list<long>& ids, ItemList& list) const {
@@ -195,11 +249,14 @@ void WebPageItemManager::GetPageItemsByIDs(std::list<long>& ids, ItemList& list)
 }
 
 void WebPageItemManager::GetItemsBySql(const CString& sql, ItemList& list, bool onlyActive) const {
+    ItemList added;
     for (DataRecordset rows = Connection(GetWeb()).Execute(sql); !rows.Eof(); rows.MoveNext()) {
-        ItemPtr item = CreateAndLoad(GetWeb(), rows);
+        ItemPtr item = CreateListed(GetWeb(), rows);
         if (onlyActive && !IsItemActive(item.get())) continue;
-        list.push_back(item);
+        added.push_back(item);
     }
+    FillBackpacks(GetWeb(), added, added.begin());
+    list.splice(list.end(), added);
 }
 
 WebPageItemManager::ArticleList WebPageItemManager::GetArticlesWithBackpackInfoKey(const CString& key) const {

@@ -315,6 +315,18 @@ WebProject::BackpackInfoMap WebProject::ReadBackpackInfos(long refID, BackpackIn
     return values;
 }
 
+std::map<long, WebProject::BackpackInfoMap> WebProject::ReadBackpackInfosInRange(long firstRefID, long lastRefID,
+                                                                                 BackpackInfoTypeEnum type) const {
+    std::map<long, BackpackInfoMap> values;
+    for (DataRecordset rows = Settings.get_Connection().Execute(
+             Sql::Format("SELECT [RefID], [Name], [Value] FROM [BackpackInfo] WHERE [RefID]>=%d AND [RefID]<=%d AND "
+                         "[RefType]=%d",
+                         firstRefID, lastRefID, type));
+         !rows.Eof(); rows.MoveNext())
+        values[Kavo::Convert::ToLong(rows[0])][Kavo::Convert::ToString(rows[1])] = rows[2];
+    return values;
+}
+
 void WebProject::CopyBackpackInfos(BackpackInfoTypeEnum type, long toRefID, long fromRefID) {
     BackpackInfoMap values = ReadBackpackInfos(fromRefID, type);
     StoreBackpackInfos(toRefID, type, values);

@@ -123,6 +123,10 @@ public:
     // The stored text, or an empty variant when the object has no such pair.
     _variant_t ReadBackpackInfoValue(long refID, BackpackInfoTypeEnum type, const CString& name) const;
     BackpackInfoMap ReadBackpackInfos(long refID, BackpackInfoTypeEnum type) const;
+    // The pairs of every object of that kind whose id lies in [firstRefID, lastRefID], by id,
+    // in one query; objects without pairs are missing from the map.
+    std::map<long, BackpackInfoMap> ReadBackpackInfosInRange(long firstRefID, long lastRefID,
+                                                             BackpackInfoTypeEnum type) const;
     void CopyBackpackInfos(BackpackInfoTypeEnum type, long toRefID, long fromRefID);
     // The ids of the objects of that kind that have a pair of that name (and value).
     std::list<long> FindObjectsWithBackpackInfoWithKey(BackpackInfoTypeEnum type, const CString& name) const;

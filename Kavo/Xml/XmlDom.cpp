@@ -199,6 +199,17 @@ void CollectText(const xml_node& node, std::string& out) {
     }
 }
 
+// The text of an element, as DomNode::GetText gives it.
+CString ElementText(const xml_node& node) {
+    // Mostly one text or CDATA child: its value is the text, without building it up.
+    const xml_node first = node.first_child();
+    if (first && !first.next_sibling() && (first.type() == pugi::node_pcdata || first.type() == pugi::node_cdata))
+        return CString(first.value());
+    std::string text;
+    CollectText(node, text);
+    return CString(std::move(text));
+}
+
 // Compiled XPath expressions are reused: the same few expressions run over and over.
 const pugi::xpath_query& CompiledXPath(const CString& xpath) {
     thread_local std::unordered_map<std::string, std::unique_ptr<pugi::xpath_query>> cache;
@@ -304,11 +315,7 @@ CString DomNode::GetText() const {
     if (m_attribute) return CString(DomAccess::Attribute(*this).value());
     switch (node.type()) {
     case pugi::node_document:
-    case pugi::node_element: {
-        std::string text;
-        CollectText(node, text);
-        return CString(std::move(text));
-    }
+    case pugi::node_element: return ElementText(node);
     default: return CString(node.value());
     }
 }
@@ -627,10 +634,12 @@ DomDocument DomDocument::Create() {
     return document;
 }
 
-DomDocument DomDocument::ParseUtf8(const CString& text) {
-    DomDocument document = Create();
-    pugi::xml_document& doc = document.m_storage->doc;
-    std::string_view source = text.view();
+namespace {
+
+// Parses UTF-8 text into doc and checks what pugixml lets pass: one root element, nothing
+// but white space, comments and processing instructions beside it, no attribute twice.
+// Returns the root element.
+xml_node ParseChecked(pugi::xml_document& doc, std::string_view source) {
 
     auto position = [&](std::ptrdiff_t offset, const CString& description) {
         if (offset < 0) offset = 0;
@@ -690,6 +699,15 @@ DomDocument DomDocument::ParseUtf8(const CString& text) {
             node = node.next_sibling();
         }
     }
+    return root;
+}
+
+} // namespace
+
+DomDocument DomDocument::ParseUtf8(const CString& text) {
+    DomDocument document = Create();
+    pugi::xml_document& doc = document.m_storage->doc;
+    ParseChecked(doc, text.view());
 
     // Drop top-level white space and turn the parsed declaration into the "xml" processing
     // instruction that documents built by hand carry. The text is UTF-8 now, whatever it was.
@@ -699,6 +717,7 @@ DomDocument DomDocument::ParseUtf8(const CString& text) {
             doc.remove_child(top);
         } else if (top.type() == pugi::node_declaration) {
             std::string data;
+            data.reserve(64);
             for (xml_attribute attr : top.attributes()) {
                 if (!data.empty()) data += ' ';
                 std::string_view name = attr.name();
@@ -711,6 +730,17 @@ DomDocument DomDocument::ParseUtf8(const CString& text) {
         top = next;
     }
     return document;
+}
+
+void DomDocument::ForEachChildText(const CString& text, const char* rootName, const char* childName,
+                                   const char* attributeName,
+                                   const std::function<void(CString&& attribute, CString&& text)>& visit) {
+    pugi::xml_document doc;
+    const xml_node root = ParseChecked(doc, text.view());
+    if (std::strcmp(root.name(), rootName) != 0) return;
+    for (const xml_node child : root.children(childName))
+        if (child.type() == pugi::node_element)
+            visit(CString(child.attribute(attributeName).value()), ElementText(child));
 }
 
 DomElement DomDocument::GetDocumentElement() const {

@@ -5,6 +5,7 @@
 #include "Framework/Variant.h"
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <type_traits>
 #include <vector>
@@ -175,6 +176,13 @@ public:
     // XmlHelper::LoadDomDocumentFromString's job). Raises XmlException for malformed text,
     // with offsets into text.
     static DomDocument ParseUtf8(const CString& text);
+    // Parses and checks UTF-8 text as ParseUtf8 does, then, without building a document,
+    // calls visit with the value of attributeName (empty when missing) and the text of each
+    // child element named childName of the root, when the root is named rootName. For the
+    // small documents read for every row of a listing.
+    static void ForEachChildText(const CString& text, const char* rootName, const char* childName,
+                                 const char* attributeName,
+                                 const std::function<void(CString&& attribute, CString&& text)>& visit);
 
     // The root element (null when there is none).
     DomElement GetDocumentElement() const;

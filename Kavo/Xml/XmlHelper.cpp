@@ -1,4 +1,5 @@
 #include "Kavo/Xml/XmlHelper.h"
+#include "Kavo/Core/StringHelper.h"
 
 #include <algorithm>
 
@@ -66,37 +67,6 @@ std::optional<Declaration> FindDeclaration(std::string_view text) {
         cursor = valueEnd + 1;
     }
     return decl;
-}
-
-// Length of the valid UTF-8 sequence at pos, or 0 when the bytes there are not valid UTF-8.
-std::size_t Utf8SequenceLength(std::string_view text, std::size_t pos) {
-    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    unsigned char c = byte(pos);
-    if (c < 0x80) return 1;
-    std::size_t length;
-    std::uint32_t code;
-    if (c >= 0xC2 && c <= 0xDF) length = 2, code = c & 0x1F;
-    else if (c >= 0xE0 && c <= 0xEF) length = 3, code = c & 0x0F;
-    else if (c >= 0xF0 && c <= 0xF4) length = 4, code = c & 0x07;
-    else return 0;
-    if (pos + length > text.size()) return 0;
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(pos + i) & 0xC0) != 0x80) return 0;
-        code = (code << 6) | (byte(pos + i) & 0x3F);
-    }
-    if ((length == 3 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF))) || (length == 4 && (code < 0x10000 || code > 0x10FFFF)))
-        return 0;
-    return length;
-}
-
-// Offset of the first byte that is not valid UTF-8, or npos.
-std::size_t FindInvalidUtf8(std::string_view text) {
-    for (std::size_t pos = 0; pos < text.size();) {
-        std::size_t length = Utf8SequenceLength(text, pos);
-        if (length == 0) return pos;
-        pos += length;
-    }
-    return std::string_view::npos;
 }
 
 enum class SingleByteEncoding { Windows1252, Iso885915 };
@@ -197,7 +167,7 @@ CString XmlHelper::GetXmlText(const IXMLDOMDocumentPtr& document) { return Inser
 
 IXMLDOMDocumentPtr XmlHelper::LoadDomDocumentFromString(const CString& text) {
     std::string_view source = text.view();
-    std::size_t invalid = FindInvalidUtf8(source);
+    std::size_t invalid = StringHelper::FindInvalidUtf8(source);
     if (invalid == std::string_view::npos) return DomDocument::ParseUtf8(text);
 
     std::optional<Declaration> decl = FindDeclaration(source);

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 using Kavo::Xml::DomNodeType;
 using Kavo::Xml::XmlException;
@@ -183,6 +185,40 @@ TEST(XmlDom, TextJoinsEveryTextAndCdataPiece) {
     IXMLDOMDocumentPtr indented = XmlHelper::LoadDomDocumentFromString("<r>\n  <a>x</a>\n  <b> </b>\n</r>\n");
     EXPECT_EQ(indented->GetDocumentElement()->GetChildNodes().GetLength(), 2);
     EXPECT_EQ(indented->GetDocumentElement()->GetText(), "x ");
+}
+
+// The reader without a document gives what the document would, and refuses what parsing
+// refuses, with the position.
+TEST(XmlDom, ChildTextsAreReadAsTheDocumentReadsThem) {
+    const CString text = "<?xml version=\"1.0\"?><fields><field name=\"a\"><![CDATA[x]]>]]></field>"
+                         "<?field not an element?><other name=\"o\">no</other>"
+                         "<field>a<![CDATA[b]]><i>c</i></field><field name=\"&quot;q&quot;\"/></fields>";
+    std::vector<std::pair<CString, CString>> read;
+    const auto collect = [&](CString&& name, CString&& value) { read.emplace_back(std::move(name), std::move(value)); };
+    Kavo::Xml::DomDocument::ForEachChildText(text, "fields", "field", "name", collect);
+    std::vector<std::pair<CString, CString>> expected;
+    IXMLDOMDocumentPtr doc = XmlHelper::LoadDomDocumentFromString(text);
+    for (const IXMLDOMNodePtr& field : doc->SelectNodes("/fields/field"))
+        expected.emplace_back(field.GetAttributeText("name"), field.GetText());
+    EXPECT_EQ(read, expected);
+    ASSERT_EQ(read.size(), 3u);
+    EXPECT_EQ(read[0].second, "x]]>");
+    EXPECT_EQ(read[1].second, "abc");
+    EXPECT_EQ(read[2].first, "\"q\"");
+
+    read.clear();
+    Kavo::Xml::DomDocument::ForEachChildText(text, "other-root", "field", "name", collect);
+    EXPECT_TRUE(read.empty());
+    for (const char* bad : {"<fields><field name=\"a\" name=\"b\"/></fields>", "<fields></fields><fields/>",
+                            "<fields><field>", ""}) {
+        SCOPED_TRACE(bad);
+        try {
+            Kavo::Xml::DomDocument::ForEachChildText(bad, "fields", "field", "name", collect);
+            ADD_FAILURE() << "malformed text must be refused";
+        } catch (const XmlException& e) {
+            EXPECT_TRUE(e.IsParseError());
+        }
+    }
 }
 
 TEST(XmlDom, DetachedAndRemovedNodesStayUsableButOutOfSight) {

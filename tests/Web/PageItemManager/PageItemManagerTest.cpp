@@ -146,6 +146,60 @@ TEST_F(PageItemManager, BackpackLookupsKeepToTheirKind) {
     EXPECT_EQ(Ids(Items().GetDatabasesWithBackpackInfoKey("feed")), (std::vector<long>{database}));
 }
 
+// Listings read the pairs of all their items at once; each item must still get exactly its
+// own, whether the ids lie close together (one range query) or far apart (one by one).
+TEST_F(PageItemManager, ListingsGiveEveryItemItsOwnBackpackPairs) {
+    const long page = AddPage("p");
+    const long other = AddPage("q");
+    const long first = AddItem({.page = page, .position = 1});
+    const long between = AddItem({.page = other}); // inside the id range, not listed
+    const long second = AddItem({.page = page, .position = 2, .kind = Kind::Database});
+    const long third = AddItem({.page = page, .position = 3});
+    const auto store = [&](long id, const char* name, const char* value, auto type) {
+        web.StoreBackpackInfoValue(id, type, name, _variant_t(CString(value)));
+    };
+    store(first, "a", "1", WebProject::BackpackInfoTypePageItem);
+    store(first, "b", "2", WebProject::BackpackInfoTypePageItem);
+    store(between, "a", "x", WebProject::BackpackInfoTypePageItem);
+    store(second, "a", "3", WebProject::BackpackInfoTypePageItem);
+    store(third, "a", "page", WebProject::BackpackInfoTypePage); // a page's pair with the item's id
+
+    const auto pairs = [](const WebPageItem& item) {
+        std::string text;
+        for (const auto& [name, value] : item.BackpackInfos)
+            text += name.str() + "=" + Kavo::Convert::ToString(value).str() + ";";
+        return text;
+    };
+    const auto check = [&](const WebPageItemManager::ItemList& items, const std::vector<std::string>& expected) {
+        std::vector<std::string> got;
+        for (const auto& item : items) {
+            got.push_back(pairs(*item));
+            // The same pairs as the item loaded alone.
+            EXPECT_EQ(got.back(), pairs(*Items().GetPageItemByID(item->ID)));
+        }
+        EXPECT_EQ(got, expected);
+    };
+
+    WebPageItemManager::ItemList items;
+    Items().GetPageItems(LoadPage(page).get(), items);
+    check(items, {"a=1;b=2;", "a=3;", ""});
+    items.clear();
+    Items().GetItemsBySql(Sql::Format("SELECT * FROM PageItemView WHERE [PageID]=%d ORDER BY [Position]", page), items,
+                          false);
+    check(items, {"a=1;b=2;", "a=3;", ""});
+    WebPageItemManager::ArticleList articles;
+    Items().GetPageArticles(LoadPage(page).get(), articles);
+    ASSERT_EQ(articles.size(), 2u);
+    EXPECT_EQ(pairs(*articles.front()), "a=1;b=2;");
+
+    // Ids far apart: the pairs of the many items in between are not read for the list.
+    for (int i = 0; i < 100; ++i) AddItem({.page = other});
+    const long far = AddItem({.page = page, .position = 4});
+    store(far, "c", "4", WebProject::BackpackInfoTypePageItem);
+    Items().GetPageItems(LoadPage(page).get(), items);
+    check(items, {"a=1;b=2;", "a=3;", "", "c=4;"});
+}
+
 TEST_F(PageItemManager, CacheSharesItemsUntilCleared) {
     const long page = AddPage("p");
     const long item = AddItem({.page = page, .name = "Before", .objectID = "x_01"});
