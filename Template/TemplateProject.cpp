@@ -2,18 +2,22 @@
 
 #include "Common/NotifySinks.h"
 #include "Common/TemplateProjectException.h"
-#include "Framework/Utf8.h"
 #include "Kavo/Core/HtmlFrameHelper.h"
 #include "Kavo/Core/StringHelper.h"
 #include "Kavo/Data/DataConnection.h"
 #include "Kavo/Data/SqlQuote.h"
 #include "Kavo/Text/StringBuilder.h"
 #include "Template/AreaMarkup.h"
+#include "Template/GridMarkup.h"
+#include "Template/GridTemplate.h"
+#include "Template/HtmlGridDefinition.h"
 #include "Template/ItemTemplate.h"
 #include "Template/TemplateProjectHelper.h"
 #include "Template/TemplateProjectsManager.h"
 #include "Web/WebPage.h"
 #include "Web/WebPageAreaInfo.h"
+
+#include <boost/make_shared.hpp>
 
 namespace Common::Template {
 namespace {
@@ -55,13 +59,10 @@ std::vector<Filename> FilesToScan(const Filename& templateFile, const CString& t
 // UTF-8 (a file with a UTF-8 mark and other bytes) would give area names no one can store.
 CString ReadTemplateText(const Filename& file) {
     CString text = StringHelper::ReadTextFile(file);
-    const std::string_view view = text.view();
-    char32_t c;
-    std::size_t length;
-    for (std::size_t pos = 0; pos < view.size(); pos += length)
-        if (!Framework::DecodeUtf8(view, pos, c, length))
-            throw TemplateProjectException("The page template file '%s' is not valid UTF-8 text (byte %d)",
-                                           file, static_cast<long long>(pos));
+    const std::size_t pos = StringHelper::FindInvalidUtf8(text.view());
+    if (pos != std::string_view::npos)
+        throw TemplateProjectException("The page template file '%s' is not valid UTF-8 text (byte %d)", file,
+                                       static_cast<long long>(pos));
     return text;
 }
 
@@ -95,6 +96,8 @@ TemplateProject::TemplateProject(ITemplateProjectNotifySink* const sink, Templat
 TemplateProject::~TemplateProject() {
     delete m_itemTemplateManager;
     m_itemTemplateManager = nullptr;
+    delete m_gridTemplateManager;
+    m_gridTemplateManager = nullptr;
 }
 
 void TemplateProject::Init() {
@@ -104,10 +107,16 @@ void TemplateProject::Init() {
     CreateItemTemplateManager();
 }
 
-// The tag, text and grid template managers are not built yet: nothing to create.
+// The tag and text template managers are not built yet: nothing to create.
 void TemplateProject::CreateTagTemplateManager() {}
 void TemplateProject::CreateTextTemplateManager() {}
-void TemplateProject::CreateGridTemplateManager() {}
+
+void TemplateProject::CreateGridTemplateManager() {
+    delete m_gridTemplateManager;
+    m_gridTemplateManager = nullptr;
+    m_gridTemplateManager = new GridTemplateManager(this);
+    m_gridTemplateManager->SetCacheActive(m_private->cacheActive);
+}
 
 void TemplateProject::CreateItemTemplateManager() {
     delete m_itemTemplateManager;
@@ -157,6 +166,7 @@ CString TemplateProject::Dump(unsigned int indentLevel) const {
 void TemplateProject::SetCacheActive(bool active) {
     m_private->cacheActive = active;
     if (m_itemTemplateManager) m_itemTemplateManager->SetCacheActive(active);
+    if (m_gridTemplateManager) m_gridTemplateManager->SetCacheActive(active);
 }
 
 bool TemplateProject::IsCacheActive() const { return m_private->cachingAllowed && m_private->cacheActive; }
@@ -164,6 +174,7 @@ bool TemplateProject::IsCacheActive() const { return m_private->cachingAllowed &
 void TemplateProject::ClearCache() {
     m_private->areaCache.clear();
     if (m_itemTemplateManager) m_itemTemplateManager->ClearCache();
+    if (m_gridTemplateManager) m_gridTemplateManager->ClearCache();
 }
 
 void TemplateProject::GetAllFormGridTemplateNames(std::vector<CString>& names) const {
@@ -220,6 +231,37 @@ CString TemplateProject::GetAreaInfos(Common::Webbing::WebPage* const page, Area
 
     if (cached) m_private->areaCache[page->ID] = Private::AreaCacheEntry{areas, names};
     return names;
+}
+
+void TemplateProject::GetGridDefinitions(const CString& templateFile, GridDefinitionList& out) {
+    out.clear();
+    const Filename file(templateFile);
+    const CString templateText = ReadTemplateText(file);
+    bool isFrameset = false;
+    const std::vector<Filename> files = FilesToScan(file, templateText, isFrameset);
+    // The frames' texts follow the frameset's, scanned as one text.
+    CString text = templateText;
+    for (std::size_t i = 1; i < files.size(); ++i) text += ReadTemplateText(files[i]);
+
+    const CString fileName = file.GetNameAndExt();
+    for (const GridMarkup& markup : ScanGridMarkup(text.view())) {
+        auto definition = boost::make_shared<HtmlGridDefinition>();
+        definition->FileName = fileName;
+        definition->GridType = HtmlGridDefinition::GetGridTypeByString(markup.Type.view());
+        definition->Name = markup.Name;
+        for (const auto& [name, value] : markup.Params) definition->SetParameter(name.view(), value);
+        out.push_back(std::move(definition));
+    }
+}
+
+TemplateProject::GridDefinitionPtr TemplateProject::GetGridDefinition(const CString& templateFile,
+                                                                     const CString& gridName,
+                                                                     HtmlGridDefinition::GridTypeEnum gridType) {
+    GridDefinitionList definitions;
+    GetGridDefinitions(templateFile, definitions);
+    for (GridDefinitionPtr& definition : definitions)
+        if (definition->GridType == gridType && definition->Name == gridName) return definition;
+    return {};
 }
 
 } // namespace Common::Template

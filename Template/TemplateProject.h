@@ -3,8 +3,12 @@
 #include "Common/IGenericCache.h"
 #include "Framework/CString.h"
 #include "Framework/Export.h"
+#include "Template/HtmlGridDefinition.h"
 #include "Template/TemplateProjectSettings.h"
 
+#include <boost/shared_ptr.hpp>
+
+#include <list>
 #include <map>
 #include <memory>
 #include <vector>
@@ -16,6 +20,7 @@ class WebPageAreaInfo;
 
 namespace Common::Template {
 
+class GridTemplateManager;
 class ITemplateProjectNotifySink;
 class ItemTemplateManager;
 class TemplateProjectsManager;
@@ -54,6 +59,7 @@ public:
     TemplateProjectsManager* GetRegistry() const { return m_registry; }
     // Null until Init (or Load) made it.
     ItemTemplateManager* GetItemTemplateManager() const { return m_itemTemplateManager; }
+    GridTemplateManager* GetGridTemplateManager() const { return m_gridTemplateManager; }
 
     CString Dump(unsigned int indentLevel) const;
 
@@ -78,6 +84,22 @@ public:
     CString GetAreaInfos(Common::Webbing::WebPage* const page,
                          std::map<CString, Common::Webbing::WebPageAreaInfo>& areas) const;
 
+    using GridDefinitionPtr = boost::shared_ptr<HtmlGridDefinition>;
+    using GridDefinitionList = std::list<GridDefinitionPtr>;
+
+    // Empties out and appends every grid that templateFile places with the kt:grid markup,
+    // in document order. A frameset template is read with its frame files after it, in
+    // frameset order; frames whose files are missing, and frame sources that are addresses,
+    // absolute paths or climb out of the template's folder, are skipped. Markup that does
+    // not match yields no definition, a number that is none reads as 0. Raises
+    // Kavo::IO::IOException when templateFile cannot be read and TemplateProjectException
+    // for a file with a UTF-8 mark that is not UTF-8. Time linear in the size of the files.
+    static void GetGridDefinitions(const CString& templateFile, GridDefinitionList& out);
+    // The first grid of templateFile (and its frames) of that name (exact) and type; null
+    // when there is none. Raises as GetGridDefinitions.
+    static GridDefinitionPtr GetGridDefinition(const CString& templateFile, const CString& gridName,
+                                               HtmlGridDefinition::GridTypeEnum gridType);
+
     bool IsLoaded = false;
     bool IsEmpty = true;
 
@@ -95,8 +117,9 @@ private:
     ITemplateProjectNotifySink* m_sink;
     TemplateProjectsManager* m_registry;
     TemplateProjectSettings m_settings;
-    // The grid, tag and text template managers join when their classes are built.
+    // The tag and text template managers join when their classes are built.
     ItemTemplateManager* m_itemTemplateManager = nullptr;
+    GridTemplateManager* m_gridTemplateManager = nullptr;
     std::unique_ptr<Private> m_private;
 };
 
