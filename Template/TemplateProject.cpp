@@ -12,8 +12,10 @@
 #include "Template/GridTemplate.h"
 #include "Template/HtmlGridDefinition.h"
 #include "Template/ItemTemplate.h"
+#include "Template/TagTemplate.h"
 #include "Template/TemplateProjectHelper.h"
 #include "Template/TemplateProjectsManager.h"
+#include "Template/TextTemplate.h"
 #include "Web/WebPage.h"
 #include "Web/WebPageAreaInfo.h"
 
@@ -98,6 +100,10 @@ TemplateProject::~TemplateProject() {
     m_itemTemplateManager = nullptr;
     delete m_gridTemplateManager;
     m_gridTemplateManager = nullptr;
+    delete m_tagTemplateManager;
+    m_tagTemplateManager = nullptr;
+    delete m_textTemplateManager;
+    m_textTemplateManager = nullptr;
 }
 
 void TemplateProject::Init() {
@@ -107,9 +113,19 @@ void TemplateProject::Init() {
     CreateItemTemplateManager();
 }
 
-// The tag and text template managers are not built yet: nothing to create.
-void TemplateProject::CreateTagTemplateManager() {}
-void TemplateProject::CreateTextTemplateManager() {}
+void TemplateProject::CreateTagTemplateManager() {
+    delete m_tagTemplateManager;
+    m_tagTemplateManager = nullptr;
+    m_tagTemplateManager = new TagTemplateManager(this);
+    m_tagTemplateManager->SetCacheActive(m_private->cacheActive);
+}
+
+void TemplateProject::CreateTextTemplateManager() {
+    delete m_textTemplateManager;
+    m_textTemplateManager = nullptr;
+    m_textTemplateManager = new TextTemplateManager(this);
+    m_textTemplateManager->SetCacheActive(m_private->cacheActive);
+}
 
 void TemplateProject::CreateGridTemplateManager() {
     delete m_gridTemplateManager;
@@ -167,6 +183,8 @@ void TemplateProject::SetCacheActive(bool active) {
     m_private->cacheActive = active;
     if (m_itemTemplateManager) m_itemTemplateManager->SetCacheActive(active);
     if (m_gridTemplateManager) m_gridTemplateManager->SetCacheActive(active);
+    if (m_tagTemplateManager) m_tagTemplateManager->SetCacheActive(active);
+    if (m_textTemplateManager) m_textTemplateManager->SetCacheActive(active);
 }
 
 bool TemplateProject::IsCacheActive() const { return m_private->cachingAllowed && m_private->cacheActive; }
@@ -175,6 +193,8 @@ void TemplateProject::ClearCache() {
     m_private->areaCache.clear();
     if (m_itemTemplateManager) m_itemTemplateManager->ClearCache();
     if (m_gridTemplateManager) m_gridTemplateManager->ClearCache();
+    if (m_tagTemplateManager) m_tagTemplateManager->ClearCache();
+    if (m_textTemplateManager) m_textTemplateManager->ClearCache();
 }
 
 void TemplateProject::GetAllFormGridTemplateNames(std::vector<CString>& names) const {

@@ -23,7 +23,9 @@ namespace Common::Template {
 class GridTemplateManager;
 class ITemplateProjectNotifySink;
 class ItemTemplateManager;
+class TagTemplateManager;
 class TemplateProjectsManager;
+class TextTemplateManager;
 
 // One opened template project: a folder with the database "Template.mdb" (grid, item,
 // tag and text templates), the folder "templates" with the page template files and the
@@ -60,6 +62,8 @@ public:
     // Null until Init (or Load) made it.
     ItemTemplateManager* GetItemTemplateManager() const { return m_itemTemplateManager; }
     GridTemplateManager* GetGridTemplateManager() const { return m_gridTemplateManager; }
+    TagTemplateManager* GetTagTemplateManager() const { return m_tagTemplateManager; }
+    TextTemplateManager* GetTextTemplateManager() const { return m_textTemplateManager; }
 
     CString Dump(unsigned int indentLevel) const;
 
@@ -117,9 +121,10 @@ private:
     ITemplateProjectNotifySink* m_sink;
     TemplateProjectsManager* m_registry;
     TemplateProjectSettings m_settings;
-    // The tag and text template managers join when their classes are built.
     ItemTemplateManager* m_itemTemplateManager = nullptr;
     GridTemplateManager* m_gridTemplateManager = nullptr;
+    TagTemplateManager* m_tagTemplateManager = nullptr;
+    TextTemplateManager* m_textTemplateManager = nullptr;
     std::unique_ptr<Private> m_private;
 };
 
