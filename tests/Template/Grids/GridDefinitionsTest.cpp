@@ -159,6 +159,27 @@ TEST(GridMarkupTest, FindsWhatTheGridExpressionsFind) {
     }
 }
 
+// Inputs on which a backtracking search takes the square of the size: the scan stays in
+// one pass (a quadratic one would not finish here).
+TEST_F(GridDefinitionsTest, HostileTemplatesAreScannedInOnePass) {
+    auto repeat = [](const std::string& piece, std::size_t times) {
+        std::string text;
+        text.reserve(piece.size() * times);
+        for (std::size_t i = 0; i < times; ++i) text += piece;
+        return text;
+    };
+    const std::pair<std::string, Names> cases[] = {
+        {Grid("menu", "First") + repeat("<kt:grid type=\"menu\">name ", 20000), Names{"menu:First"}},
+        {repeat("<kt:grid type=\"menu\"><b>", 20000) + Grid("toc", "Last"), Names{"toc:Last"}},
+        {repeat("<kt:grid type=\"m\xC3\xA9nu", 20000) + Grid("path", "P"), Names{"path:P"}},
+        {"<kt:grid type=\"menu\">Big" + repeat(Param("rows", "1").substr(0, 30), 20000) + "</kt:grid>",
+         Names{"menu:Big"}},
+    };
+    for (const auto& [markup, expected] : cases) {
+        EXPECT_EQ(Summary(folders.WriteTemplateFile("hostile.htm", markup)), expected);
+    }
+}
+
 TEST_F(GridDefinitionsTest, FramesetAppendsItsFramesInFramesetOrder) {
     const std::string frames = folders.WriteTemplateFile(
         "frames.htm", "<html>" + Grid("path", "In frameset") +
