@@ -41,10 +41,30 @@ bool IsBelow(const Filename& file, const Filename& folder) {
     return file.GetPath().Left(prefix.GetLength()) == prefix;
 }
 
+// False when text cannot hold a frameset tag, lacking the letters of its name in any case.
+// Most templates are no framesets, and the full tag scan costs as much as reading the file.
+bool MayBeFrameset(std::string_view text) {
+    constexpr std::string_view name = "frameset";
+    const auto matchesAt = [&](std::size_t pos) {
+        if (text.size() - pos < name.size()) return false;
+        for (std::size_t i = 1; i < name.size(); ++i)
+            if ((text[pos + i] | 0x20) != name[i]) return false;
+        return true;
+    };
+    std::size_t lower = text.find('f'), upper = text.find('F');
+    while (lower != std::string_view::npos || upper != std::string_view::npos) {
+        const bool isLower = lower < upper;
+        const std::size_t pos = isLower ? lower : upper;
+        if (matchesAt(pos)) return true;
+        (isLower ? lower : upper) = text.find(isLower ? 'f' : 'F', pos + 1);
+    }
+    return false;
+}
+
 // The files whose areas make up the page: the template, then its existing frame files.
 std::vector<Filename> FilesToScan(const Filename& templateFile, const CString& text, bool& isFrameset) {
     std::vector<Filename> files{templateFile};
-    isFrameset = HtmlFrameHelper::IsFrameset(text);
+    isFrameset = MayBeFrameset(text.view()) && HtmlFrameHelper::IsFrameset(text);
     if (!isFrameset) return files;
     std::vector<CString> sources;
     HtmlFrameHelper::GetFrames(text, sources);
@@ -260,8 +280,12 @@ void TemplateProject::GetGridDefinitions(const CString& templateFile, GridDefini
     bool isFrameset = false;
     const std::vector<Filename> files = FilesToScan(file, templateText, isFrameset);
     // The frames' texts follow the frameset's, scanned as one text.
-    CString text = templateText;
-    for (std::size_t i = 1; i < files.size(); ++i) text += ReadTemplateText(files[i]);
+    CString framesetText;
+    if (files.size() > 1) {
+        framesetText = templateText;
+        for (std::size_t i = 1; i < files.size(); ++i) framesetText += ReadTemplateText(files[i]);
+    }
+    const CString& text = files.size() > 1 ? framesetText : templateText;
 
     const CString fileName = file.GetNameAndExt();
     for (const GridMarkup& markup : ScanGridMarkup(text.view())) {
