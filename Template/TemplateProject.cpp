@@ -2,18 +2,24 @@
 
 #include "Common/NotifySinks.h"
 #include "Common/TemplateProjectException.h"
-#include "Framework/Utf8.h"
 #include "Kavo/Core/HtmlFrameHelper.h"
 #include "Kavo/Core/StringHelper.h"
 #include "Kavo/Data/DataConnection.h"
 #include "Kavo/Data/SqlQuote.h"
 #include "Kavo/Text/StringBuilder.h"
 #include "Template/AreaMarkup.h"
+#include "Template/GridMarkup.h"
+#include "Template/GridTemplate.h"
+#include "Template/HtmlGridDefinition.h"
 #include "Template/ItemTemplate.h"
+#include "Template/TagTemplate.h"
 #include "Template/TemplateProjectHelper.h"
 #include "Template/TemplateProjectsManager.h"
+#include "Template/TextTemplate.h"
 #include "Web/WebPage.h"
 #include "Web/WebPageAreaInfo.h"
+
+#include <boost/make_shared.hpp>
 
 namespace Common::Template {
 namespace {
@@ -35,10 +41,30 @@ bool IsBelow(const Filename& file, const Filename& folder) {
     return file.GetPath().Left(prefix.GetLength()) == prefix;
 }
 
+// False when text cannot hold a frameset tag, lacking the letters of its name in any case.
+// Most templates are no framesets, and the full tag scan costs as much as reading the file.
+bool MayBeFrameset(std::string_view text) {
+    constexpr std::string_view name = "frameset";
+    const auto matchesAt = [&](std::size_t pos) {
+        if (text.size() - pos < name.size()) return false;
+        for (std::size_t i = 1; i < name.size(); ++i)
+            if ((text[pos + i] | 0x20) != name[i]) return false;
+        return true;
+    };
+    std::size_t lower = text.find('f'), upper = text.find('F');
+    while (lower != std::string_view::npos || upper != std::string_view::npos) {
+        const bool isLower = lower < upper;
+        const std::size_t pos = isLower ? lower : upper;
+        if (matchesAt(pos)) return true;
+        (isLower ? lower : upper) = text.find(isLower ? 'f' : 'F', pos + 1);
+    }
+    return false;
+}
+
 // The files whose areas make up the page: the template, then its existing frame files.
 std::vector<Filename> FilesToScan(const Filename& templateFile, const CString& text, bool& isFrameset) {
     std::vector<Filename> files{templateFile};
-    isFrameset = HtmlFrameHelper::IsFrameset(text);
+    isFrameset = MayBeFrameset(text.view()) && HtmlFrameHelper::IsFrameset(text);
     if (!isFrameset) return files;
     std::vector<CString> sources;
     HtmlFrameHelper::GetFrames(text, sources);
@@ -55,13 +81,10 @@ std::vector<Filename> FilesToScan(const Filename& templateFile, const CString& t
 // UTF-8 (a file with a UTF-8 mark and other bytes) would give area names no one can store.
 CString ReadTemplateText(const Filename& file) {
     CString text = StringHelper::ReadTextFile(file);
-    const std::string_view view = text.view();
-    char32_t c;
-    std::size_t length;
-    for (std::size_t pos = 0; pos < view.size(); pos += length)
-        if (!Framework::DecodeUtf8(view, pos, c, length))
-            throw TemplateProjectException("The page template file '%s' is not valid UTF-8 text (byte %d)",
-                                           file, static_cast<long long>(pos));
+    const std::size_t pos = StringHelper::FindInvalidUtf8(text.view());
+    if (pos != std::string_view::npos)
+        throw TemplateProjectException("The page template file '%s' is not valid UTF-8 text (byte %d)", file,
+                                       static_cast<long long>(pos));
     return text;
 }
 
@@ -95,6 +118,12 @@ TemplateProject::TemplateProject(ITemplateProjectNotifySink* const sink, Templat
 TemplateProject::~TemplateProject() {
     delete m_itemTemplateManager;
     m_itemTemplateManager = nullptr;
+    delete m_gridTemplateManager;
+    m_gridTemplateManager = nullptr;
+    delete m_tagTemplateManager;
+    m_tagTemplateManager = nullptr;
+    delete m_textTemplateManager;
+    m_textTemplateManager = nullptr;
 }
 
 void TemplateProject::Init() {
@@ -104,10 +133,26 @@ void TemplateProject::Init() {
     CreateItemTemplateManager();
 }
 
-// The tag, text and grid template managers are not built yet: nothing to create.
-void TemplateProject::CreateTagTemplateManager() {}
-void TemplateProject::CreateTextTemplateManager() {}
-void TemplateProject::CreateGridTemplateManager() {}
+void TemplateProject::CreateTagTemplateManager() {
+    delete m_tagTemplateManager;
+    m_tagTemplateManager = nullptr;
+    m_tagTemplateManager = new TagTemplateManager(this);
+    m_tagTemplateManager->SetCacheActive(m_private->cacheActive);
+}
+
+void TemplateProject::CreateTextTemplateManager() {
+    delete m_textTemplateManager;
+    m_textTemplateManager = nullptr;
+    m_textTemplateManager = new TextTemplateManager(this);
+    m_textTemplateManager->SetCacheActive(m_private->cacheActive);
+}
+
+void TemplateProject::CreateGridTemplateManager() {
+    delete m_gridTemplateManager;
+    m_gridTemplateManager = nullptr;
+    m_gridTemplateManager = new GridTemplateManager(this);
+    m_gridTemplateManager->SetCacheActive(m_private->cacheActive);
+}
 
 void TemplateProject::CreateItemTemplateManager() {
     delete m_itemTemplateManager;
@@ -157,6 +202,9 @@ CString TemplateProject::Dump(unsigned int indentLevel) const {
 void TemplateProject::SetCacheActive(bool active) {
     m_private->cacheActive = active;
     if (m_itemTemplateManager) m_itemTemplateManager->SetCacheActive(active);
+    if (m_gridTemplateManager) m_gridTemplateManager->SetCacheActive(active);
+    if (m_tagTemplateManager) m_tagTemplateManager->SetCacheActive(active);
+    if (m_textTemplateManager) m_textTemplateManager->SetCacheActive(active);
 }
 
 bool TemplateProject::IsCacheActive() const { return m_private->cachingAllowed && m_private->cacheActive; }
@@ -164,6 +212,9 @@ bool TemplateProject::IsCacheActive() const { return m_private->cachingAllowed &
 void TemplateProject::ClearCache() {
     m_private->areaCache.clear();
     if (m_itemTemplateManager) m_itemTemplateManager->ClearCache();
+    if (m_gridTemplateManager) m_gridTemplateManager->ClearCache();
+    if (m_tagTemplateManager) m_tagTemplateManager->ClearCache();
+    if (m_textTemplateManager) m_textTemplateManager->ClearCache();
 }
 
 void TemplateProject::GetAllFormGridTemplateNames(std::vector<CString>& names) const {
@@ -220,6 +271,41 @@ CString TemplateProject::GetAreaInfos(Common::Webbing::WebPage* const page, Area
 
     if (cached) m_private->areaCache[page->ID] = Private::AreaCacheEntry{areas, names};
     return names;
+}
+
+void TemplateProject::GetGridDefinitions(const CString& templateFile, GridDefinitionList& out) {
+    out.clear();
+    const Filename file(templateFile);
+    const CString templateText = ReadTemplateText(file);
+    bool isFrameset = false;
+    const std::vector<Filename> files = FilesToScan(file, templateText, isFrameset);
+    // The frames' texts follow the frameset's, scanned as one text.
+    CString framesetText;
+    if (files.size() > 1) {
+        framesetText = templateText;
+        for (std::size_t i = 1; i < files.size(); ++i) framesetText += ReadTemplateText(files[i]);
+    }
+    const CString& text = files.size() > 1 ? framesetText : templateText;
+
+    const CString fileName = file.GetNameAndExt();
+    for (const GridMarkup& markup : ScanGridMarkup(text.view())) {
+        auto definition = boost::make_shared<HtmlGridDefinition>();
+        definition->FileName = fileName;
+        definition->GridType = HtmlGridDefinition::GetGridTypeByString(markup.Type.view());
+        definition->Name = markup.Name;
+        for (const auto& [name, value] : markup.Params) definition->SetParameter(name.view(), value);
+        out.push_back(std::move(definition));
+    }
+}
+
+TemplateProject::GridDefinitionPtr TemplateProject::GetGridDefinition(const CString& templateFile,
+                                                                     const CString& gridName,
+                                                                     HtmlGridDefinition::GridTypeEnum gridType) {
+    GridDefinitionList definitions;
+    GetGridDefinitions(templateFile, definitions);
+    for (GridDefinitionPtr& definition : definitions)
+        if (definition->GridType == gridType && definition->Name == gridName) return definition;
+    return {};
 }
 
 } // namespace Common::Template

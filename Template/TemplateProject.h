@@ -3,8 +3,12 @@
 #include "Common/IGenericCache.h"
 #include "Framework/CString.h"
 #include "Framework/Export.h"
+#include "Template/HtmlGridDefinition.h"
 #include "Template/TemplateProjectSettings.h"
 
+#include <boost/shared_ptr.hpp>
+
+#include <list>
 #include <map>
 #include <memory>
 #include <vector>
@@ -16,9 +20,12 @@ class WebPageAreaInfo;
 
 namespace Common::Template {
 
+class GridTemplateManager;
 class ITemplateProjectNotifySink;
 class ItemTemplateManager;
+class TagTemplateManager;
 class TemplateProjectsManager;
+class TextTemplateManager;
 
 // One opened template project: a folder with the database "Template.mdb" (grid, item,
 // tag and text templates), the folder "templates" with the page template files and the
@@ -54,6 +61,9 @@ public:
     TemplateProjectsManager* GetRegistry() const { return m_registry; }
     // Null until Init (or Load) made it.
     ItemTemplateManager* GetItemTemplateManager() const { return m_itemTemplateManager; }
+    GridTemplateManager* GetGridTemplateManager() const { return m_gridTemplateManager; }
+    TagTemplateManager* GetTagTemplateManager() const { return m_tagTemplateManager; }
+    TextTemplateManager* GetTextTemplateManager() const { return m_textTemplateManager; }
 
     CString Dump(unsigned int indentLevel) const;
 
@@ -78,6 +88,22 @@ public:
     CString GetAreaInfos(Common::Webbing::WebPage* const page,
                          std::map<CString, Common::Webbing::WebPageAreaInfo>& areas) const;
 
+    using GridDefinitionPtr = boost::shared_ptr<HtmlGridDefinition>;
+    using GridDefinitionList = std::list<GridDefinitionPtr>;
+
+    // Empties out and appends every grid that templateFile places with the kt:grid markup,
+    // in document order. A frameset template is read with its frame files after it, in
+    // frameset order; frames whose files are missing, and frame sources that are addresses,
+    // absolute paths or climb out of the template's folder, are skipped. Markup that does
+    // not match yields no definition, a number that is none reads as 0. Raises
+    // Kavo::IO::IOException when templateFile cannot be read and TemplateProjectException
+    // for a file with a UTF-8 mark that is not UTF-8. Time linear in the size of the files.
+    static void GetGridDefinitions(const CString& templateFile, GridDefinitionList& out);
+    // The first grid of templateFile (and its frames) of that name (exact) and type; null
+    // when there is none. Raises as GetGridDefinitions.
+    static GridDefinitionPtr GetGridDefinition(const CString& templateFile, const CString& gridName,
+                                               HtmlGridDefinition::GridTypeEnum gridType);
+
     bool IsLoaded = false;
     bool IsEmpty = true;
 
@@ -95,8 +121,10 @@ private:
     ITemplateProjectNotifySink* m_sink;
     TemplateProjectsManager* m_registry;
     TemplateProjectSettings m_settings;
-    // The grid, tag and text template managers join when their classes are built.
     ItemTemplateManager* m_itemTemplateManager = nullptr;
+    GridTemplateManager* m_gridTemplateManager = nullptr;
+    TagTemplateManager* m_tagTemplateManager = nullptr;
+    TextTemplateManager* m_textTemplateManager = nullptr;
     std::unique_ptr<Private> m_private;
 };
 

@@ -83,3 +83,27 @@ if "$KTWEB" check "$SITE"; then echo "ktweb check found nothing, but the demo ha
 echo; echo "== ktweb sql"
 "$KTWEB" sql "$SITE" "SELECT TOP 3 [Name], [ObjectID], [BuildState] FROM [Page] WHERE [ParentPageID] IS NOT NULL ORDER BY [Name]"
 "$KTWEB" sql "$SITE" "SELECT Area, count(*) AS Items FROM PageItem GROUP BY Area ORDER BY Area" --sqlite --json
+
+echo; echo "== grids: a navigation grid and a database grid in a page template, with their grid templates"
+cat > "$DEMO_DIR/Blue.Design/templates/products.html" <<'HTML'
+<html><body>
+<kt:grid type="menu">Main menu
+  <kt:param name="grid-template" value="Bar"/>
+  <kt:param name="item-template" value="Menu"/>
+  <kt:param name="level" value="1"/>
+  <kt:param name="cols" value="6"/>
+</kt:grid>
+<kt:grid type="area">Content<kt:param name="area-name" value="main"/><kt:param name="valid-articlestyle" value="*"/></kt:grid>
+<kt:grid type="database">Price table
+  <kt:param name="grid-template" value="Prices"/>
+  <kt:param name="rows" value="20"/>
+  <kt:param name="sort" value="Price"/>
+</kt:grid>
+</body></html>
+HTML
+"$KTWEB" add-grid-template "$DEMO_DIR/Blue.Design" Bar Navigation --start '<ul class="menu">' --end '</ul>' \
+    --cell '<li>' '</li>' --separator ' | ' --empty '<p>No pages yet.</p>'
+"$KTWEB" add-grid-template "$DEMO_DIR/Blue.Design" Prices Database --start '<table>' --end '</table>' \
+    --row '<tr>' '</tr>' --cell '<td>' '</td>' --empty '<p>No prices yet.</p>'
+"$KTWEB" grids "$DEMO_DIR/Blue.Design"
+"$KTWEB" info "$DEMO_DIR/Blue.Design"

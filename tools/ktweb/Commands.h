@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Template/TemplateProject.h"
 #include "Web/WebSettings.h"
 
 #include <string>
@@ -56,5 +57,11 @@ std::string Json(const CString& text);
 
 // One line per template link of the settings.
 void PrintTemplateLinks(const Common::Webbing::WebSettings& settings);
+
+// Grid, tag and text templates.
+// The grid, tag and text templates of the project, by type (part of "info TEMPLATE-DIR").
+void PrintGridTagTextTemplates(Common::Template::TemplateProject& project);
+int RunGrids(int argc, char** argv);           // grids TEMPLATE-DIR [FILE]
+int RunAddGridTemplate(int argc, char** argv); // add-grid-template TEMPLATE-DIR NAME TYPE [--start ..] ...
 
 } // namespace Ktweb

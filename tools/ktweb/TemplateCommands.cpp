@@ -89,6 +89,7 @@ int RunTemplateInfo(const char* folder) {
             }
         }
         if (count == 0) std::printf("item templates:      0\n");
+        PrintGridTagTextTemplates(*project);
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "ktweb info: %s\n", e.what());

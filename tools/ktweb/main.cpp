@@ -17,7 +17,7 @@ void PrintHelp() {
               "  new-template DIR      create an empty template project in DIR (Template.mdb, templates, _media)\n"
               "  info DIR [--json]     open a web project and show its title, folders, options and template links;\n"
               "                        for a template project: its id, title, folders, page templates, areas\n"
-              "                        and item templates\n"
+              "                        and item, grid, tag and text templates\n"
               "  tree DIR              show the page trees (name, object id, build state, output path)\n"
               "  build-list DIR        list the pages that must be built\n"
               "  add-folder DIR NAME   add a project folder\n"
@@ -59,7 +59,14 @@ void PrintHelp() {
               "                        into the web's output folder, others into a subfolder of their name)\n"
               "  add-item-template TEMPLATE NAME TYPE [STYLE]\n"
               "                        add an item template (TYPE: Article, Navigation, Overview, Toc,\n"
-              "                        Database, Formular) for an article style");
+              "                        Database, Formular) for an article style\n"
+              "  grids TEMPLATE [FILE] list the grids (kt:grid markup) of the page template files, or of FILE:\n"
+              "                        name, type, grid template, item templates, rows, columns, content\n"
+              "  add-grid-template TEMPLATE NAME TYPE [--start CODE] [--end CODE] [--row START END]\n"
+              "                    [--cell START END] [--separator CODE] [--empty CODE]\n"
+              "                        store a grid template (TYPE: Area, Navigation, Overview, Toc,\n"
+              "                        Database, Formular): codes around the grid, around each row (both\n"
+              "                        kinds) and cell, between cells, and instead of a grid without items");
 }
 
 // new-web / new-template: 0 when made, 1 when it failed, 2 for a missing argument.
@@ -117,6 +124,8 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[1], "sql") == 0) return Ktweb::RunSql(argc, argv);
     if (std::strcmp(argv[1], "link-template") == 0) return Ktweb::RunLinkTemplate(argc, argv);
     if (std::strcmp(argv[1], "add-item-template") == 0) return Ktweb::RunAddItemTemplate(argc, argv);
+    if (std::strcmp(argv[1], "grids") == 0) return Ktweb::RunGrids(argc, argv);
+    if (std::strcmp(argv[1], "add-grid-template") == 0) return Ktweb::RunAddGridTemplate(argc, argv);
     std::fprintf(stderr, "ktweb: unknown command '%s'\n", argv[1]);
     PrintHelp();
     return 2;
