@@ -16,6 +16,7 @@
 #include "Web/WebPageItem.h"
 #include "Web/WebPageItemManager.h"
 #include "Web/WebPageManager.h"
+#include "Web/WebPermission.h"
 #include "Web/WebProject.h"
 #include "Web/WebProjectFolder.h"
 
@@ -327,8 +328,9 @@ void WebPage::DeleteTree(std::set<long>& met) {
         }
         child->DeleteTree(met);
     }
-    // Attributes and permissions of the page go with it once WebAttribute and
-    // WebPermission are part of the library.
+    std::list<boost::shared_ptr<WebPermission>> permissions;
+    GetPermissions(permissions);
+    for (auto& permission : permissions) permission->Delete();
     std::list<boost::shared_ptr<WebPageItem>> items;
     GetItems(items, false);
     for (auto& item : items) item->Delete();
@@ -565,7 +567,15 @@ boost::shared_ptr<WebAttribute> WebPage::GetAttributeByName(const CString&, bool
 }
 
 void WebPage::GetPermissions(std::list<boost::shared_ptr<WebPermission>>& list) const {
-    list.clear(); // Filled once WebPermission is part of the library.
+    list.clear();
+    if (IsEmpty()) return;
+    DataRecordset rows =
+        Connection(GetWeb()).Execute(Fmt("SELECT * FROM Permission WHERE PageID=%d ORDER BY [UserName]", ID));
+    for (; !rows.Eof(); rows.MoveNext()) {
+        boost::shared_ptr<WebPermission> permission(new WebPermission(GetWeb()));
+        permission->Load(rows);
+        list.push_back(permission);
+    }
 }
 
 CString WebPage::CalcExcerpt() const {
@@ -618,8 +628,12 @@ void WebPage::DoCopyAndStoreDeepFrom(WebPage* const source, const WebPage* const
     Creator = CurrentUserName(GetWeb());
     Store();
 
-    // Permissions and attributes of the source are copied here once WebPermission and
-    // WebAttribute are part of the library.
+    std::list<boost::shared_ptr<WebPermission>> permissions;
+    source->GetPermissions(permissions);
+    for (const auto& permission : permissions) {
+        permission->PageID = ID;
+        permission->Store();
+    }
     std::list<boost::shared_ptr<WebPageItem>> items;
     source->GetItems(items, false);
     for (const auto& item : items) {

@@ -16,6 +16,7 @@
 #include "Web/WebAssetManager.h"
 #include "Web/WebPageItemManager.h"
 #include "Web/WebStyleManager.h"
+#include "Web/WebUserManager.h"
 
 #include <algorithm>
 
@@ -69,6 +70,7 @@ WebProject::~WebProject() {
     DeleteManager(PageItemManager);
     DeleteManager(AssetManager);
     DeleteManager(StyleManager);
+    DeleteManager(UserManager);
 }
 
 void WebProject::Init() {
@@ -104,8 +106,9 @@ void WebProject::CreateStyleManager() {
     ReplaceManager(StyleManager, this);
 }
 
-// The user manager is created here once its class is built; until then it stays null.
-void WebProject::CreateUserManager() {}
+void WebProject::CreateUserManager() {
+    ReplaceManager(UserManager, this);
+}
 
 void WebProject::CreateLockManager() {}
 void WebProject::CreateWorkflowManager() {}

@@ -291,6 +291,20 @@ CString Simple::DefaultPassPhrase() {
     return "KtCommonWebTemplate:stored-passwords:7c1f2a94-d86b-4e0f-9b35-0e6a3d5c8f21";
 }
 
+bool Simple::SecureEquals(const CString& a, const CString& b) {
+    unsigned char digestA[EVP_MAX_MD_SIZE];
+    unsigned char digestB[EVP_MAX_MD_SIZE];
+    unsigned int sizeA = 0;
+    unsigned int sizeB = 0;
+    if (EVP_Digest(a.GetString(), a.view().size(), digestA, &sizeA, EVP_sha256(), nullptr) != 1 ||
+        EVP_Digest(b.GetString(), b.view().size(), digestB, &sizeB, EVP_sha256(), nullptr) != 1)
+        throw CryptographyException("Hashing failed: %s", OpenSslError());
+    const bool equal = CRYPTO_memcmp(digestA, digestB, sizeA) == 0;
+    OPENSSL_cleanse(digestA, sizeof digestA);
+    OPENSSL_cleanse(digestB, sizeof digestB);
+    return equal;
+}
+
 CString Simple::CalculateHash(const CString& text) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int size = 0;

@@ -48,6 +48,10 @@ public:
     // set, else a built-in phrase.
     static CString DefaultPassPhrase();
 
+    // True when both texts are equal; the time taken does not depend on where they differ
+    // (both are hashed first, so not on their lengths either).
+    static bool SecureEquals(const CString& a, const CString& b);
+
     // One-way hash: SHA-256 of the UTF-8 bytes as 64 lower-case hexadecimal digits.
     static CString CalculateHash(const CString& text);
 
