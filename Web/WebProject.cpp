@@ -14,6 +14,7 @@
 #include "Web/WebPageManager.h"
 #include "Web/WebDependencyManager.h"
 #include "Web/WebAssetManager.h"
+#include "Web/WebAttributeManager.h"
 #include "Web/WebPageItemManager.h"
 #include "Web/WebStyleManager.h"
 #include "Web/WebUserManager.h"
@@ -68,6 +69,7 @@ WebProject::~WebProject() {
     DeleteManager(PageManager);
     DeleteManager(DependencyManager);
     DeleteManager(PageItemManager);
+    DeleteManager(AttributeManager);
     DeleteManager(AssetManager);
     DeleteManager(StyleManager);
     DeleteManager(UserManager);
@@ -95,8 +97,9 @@ void WebProject::CreatePageItemManager() {
     ReplaceManager(PageItemManager, this);
 }
 
-// The attribute manager is created here once its class is built; until then it stays null.
-void WebProject::CreateAttributeManager() {}
+void WebProject::CreateAttributeManager() {
+    ReplaceManager(AttributeManager, this);
+}
 
 void WebProject::CreateAssetManager() {
     ReplaceManager(AssetManager, this);
@@ -256,6 +259,7 @@ void WebProject::ClearCache() {
     m_private->primaryTemplate.reset();
     if (PageManager) PageManager->ClearCache();
     if (PageItemManager) PageItemManager->ClearCache();
+    if (AttributeManager) AttributeManager->ClearCache();
     if (AssetManager) AssetManager->ClearCache();
 }
 
@@ -263,6 +267,7 @@ void WebProject::SetCacheActive(bool active) {
     m_private->cacheActive = active;
     if (PageManager) PageManager->SetCacheActive(active);
     if (PageItemManager) PageItemManager->SetCacheActive(active);
+    if (AttributeManager) AttributeManager->SetCacheActive(active);
     if (AssetManager) AssetManager->SetCacheActive(active);
 }
 
