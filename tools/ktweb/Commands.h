@@ -57,4 +57,10 @@ std::string Json(const CString& text);
 // One line per template link of the settings.
 void PrintTemplateLinks(const Common::Webbing::WebSettings& settings);
 
+// Users and attributes.
+int RunUsers(int argc, char** argv);        // users DIR
+int RunAddUser(int argc, char** argv);      // add-user DIR NAME --role ROLE... [--inactive] (password on stdin)
+int RunAttributes(int argc, char** argv);   // attributes DIR [PAGE]
+int RunSetAttribute(int argc, char** argv); // set-attribute DIR [--page PAGE] NAME VALUE
+
 } // namespace Ktweb
