@@ -83,3 +83,12 @@ if "$KTWEB" check "$SITE"; then echo "ktweb check found nothing, but the demo ha
 echo; echo "== ktweb sql"
 "$KTWEB" sql "$SITE" "SELECT TOP 3 [Name], [ObjectID], [BuildState] FROM [Page] WHERE [ParentPageID] IS NOT NULL ORDER BY [Name]"
 "$KTWEB" sql "$SITE" "SELECT Area, count(*) AS Items FROM PageItem GROUP BY Area ORDER BY Area" --sqlite --json
+
+echo; echo "== users and attributes (passwords come from standard input and are stored encrypted)"
+printf 'correct horse\n' | "$KTWEB" add-user "$SITE" anna --role administrator --role editor
+printf 'battery staple\n' | "$KTWEB" add-user "$SITE" ben --role editor --inactive
+"$KTWEB" users "$SITE"
+"$KTWEB" set-attribute "$SITE" footer '(c) Müller & Söhne'
+"$KTWEB" set-attribute "$SITE" url_postfix '?lang=de'
+"$KTWEB" set-attribute "$SITE" --page 'Main_Site$Products' footer 'Prices without VAT'
+"$KTWEB" attributes "$SITE" 'Main_Site$Groessen_und_Masse'
