@@ -100,24 +100,32 @@ AttributePtr WebAttributeManager::GetAttributeByName(const CString& name) const 
 
 AttributePtr WebAttributeManager::GetAttributeByName(const CString& name, WebPage* const page) const {
     const long pageID = page ? page->ID : 0;
+    // A miss is made anew for each caller's page object (its PageID set, so that storing it
+    // never needs that object); the cache keeps only a null for it. Rows found are loaded
+    // without a page pointer: cached objects outlive the page objects they were asked for.
+    const auto miss = [&] {
+        AttributePtr attribute(new WebAttribute(page));
+        attribute->PageID = pageID;
+        return attribute;
+    };
     // Pages without a row share no key.
     const bool cached = IsCacheActive() && pageID > 0;
     if (cached) {
         const auto pageEntry = m_cache->byPageAndName.find(pageID);
         if (pageEntry != m_cache->byPageAndName.end()) {
             const auto found = pageEntry->second.find(name);
-            if (found != pageEntry->second.end()) return found->second;
+            if (found != pageEntry->second.end()) return found->second ? found->second : miss();
         }
     }
-    AttributePtr attribute(new WebAttribute(page));
     DataRecordset rows = Connection(GetWeb()).Execute(
         Sql::Format("SELECT * FROM Attribute WHERE ArticleID IS NULL AND PageID=%d AND [Name]='%s'", pageID, name));
-    if (!rows.Eof()) attribute->Load(rows);
-    // Set now, so that a shared empty attribute never needs its page object, which may be
-    // gone by the time another caller stores it.
-    else attribute->PageID = pageID;
+    AttributePtr attribute;
+    if (!rows.Eof()) {
+        attribute.reset(new WebAttribute(GetWeb(), nullptr, nullptr));
+        attribute->Load(rows);
+    }
     if (cached) m_cache->byPageAndName[pageID][name] = attribute;
-    return attribute;
+    return attribute ? attribute : miss();
 }
 
 AttributePtr WebAttributeManager::GetAttributeByID(long id) const {

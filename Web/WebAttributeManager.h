@@ -38,8 +38,9 @@ public:
 
     // The global attribute of that name (letter case ignored); never cached.
     AttributePtr GetAttributeByName(const CString& name) const;
-    // The page's own attribute of that name, without climbing; an empty attribute made for
-    // the page (its PageID set) when none.
+    // The page's own attribute of that name, without climbing (loaded without a page
+    // pointer, so its GetMode is global); an empty attribute made for the page (its PageID
+    // set) when none.
     AttributePtr GetAttributeByName(const CString& name, WebPage* const page) const;
     AttributePtr GetAttributeByID(long id) const;
     // All global attributes, by name; the list is cleared first.
