@@ -197,6 +197,10 @@ TEST_F(WebAttributeTest, PlaceholdersTakeTheValueThePageSees) {
     EXPECT_EQ(web.AttributeManager->ReplaceAttributePlaceholders("#attribute(nowhere)x#attribute(url_postfix", a.get()),
               "x#attribute(url_postfix");
     EXPECT_EQ(web.AttributeManager->ReplaceAttributePlaceholders("plain", a.get()), "plain");
+    // A value holding a placeholder is put in as it is, not replaced again.
+    Put("self", "<#attribute(self)>");
+    EXPECT_EQ(web.AttributeManager->ReplaceAttributePlaceholders("#attribute(self)#attribute(self)", a.get()),
+              "<#attribute(self)><#attribute(self)>");
     // The page manager adds the placeholder to relative links while the global attribute exists.
     CString url = web.PageManager->GetRelativeVirtualPageUrlFromTo(a.get(), c.get(), nullptr, nullptr);
     EXPECT_NE(url.Find("#attribute(url_postfix)"), -1) << url;
