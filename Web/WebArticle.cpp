@@ -5,6 +5,7 @@
 #include "Kavo/Core/StringHelper.h"
 #include "Kavo/Data/DataConnection.h"
 #include "Kavo/Data/DataRecordset.h"
+#include "Kavo/Data/DataTransactionGuard.h"
 #include "Kavo/Data/SqlQuote.h"
 #include "Kavo/Exception.h"
 #include "Kavo/Text/StringBuilder.h"
@@ -13,10 +14,13 @@
 #include "Resources/ResourceIds.h"
 #include "Template/TemplateProjectsManager.h"
 #include "Web/WebArticleStyle.h"
+#include "Web/WebAttribute.h"
+#include "Web/WebAttributeManager.h"
 #include "Web/WebDependencyManager.h"
 #include "Web/WebPageItemManager.h"
 #include "Web/WebProject.h"
 
+#include <list>
 #include <vector>
 
 namespace Common::Webbing {
@@ -110,7 +114,19 @@ void WebArticle::Store() {
     });
 }
 
-void WebArticle::Delete() { DeleteWithContent("DELETE FROM Article WHERE ID=%d"); }
+void WebArticle::Delete() {
+    if (IsEmpty()) {
+        DeleteWithContent("DELETE FROM Article WHERE ID=%d"); // announces, deletes nothing
+        return;
+    }
+    // The article's attributes go with it, all or nothing.
+    auto& connection = Connection(GetWeb());
+    Kavo::Data::DataTransactionGuard transaction = connection.BeginTransaction();
+    DeleteWithContent("DELETE FROM Article WHERE ID=%d");
+    connection.Execute(Sql::Format("DELETE FROM Attribute WHERE ArticleID=%d", ID));
+    if (GetWeb()->AttributeManager) GetWeb()->AttributeManager->ClearCache();
+    transaction.Commit();
+}
 
 void WebArticle::StorePosition() { StorePositionAnnounced(); }
 
@@ -162,7 +178,30 @@ void WebArticle::CopyAndStoreDeepFrom(const WebPageItem* const source, const Web
     WebProject* const ownWeb = m_web;
     WebArticle::operator=(*article);
     m_web = ownWeb;
+    // The source's attributes, read before anything is written (the source may be in
+    // another project), are copied with it, all or nothing.
+    std::list<WebAttribute> attributes;
+    if (article->ID > 0 && article->GetWeb()) {
+        DataRecordset rows = Connection(article->GetWeb())
+                                 .Execute(Sql::Format("SELECT * FROM Attribute WHERE ArticleID=%d ORDER BY [ID]", article->ID));
+        for (; !rows.Eof(); rows.MoveNext()) {
+            attributes.emplace_back(this);
+            attributes.back().Load(rows);
+        }
+    }
+    Kavo::Data::DataTransactionGuard transaction = Connection(GetWeb()).BeginTransaction();
     WebPageItem::CopyAndStoreDeepFrom(source, page);
+    try {
+        for (WebAttribute& attribute : attributes) {
+            attribute.ID = 0;
+            attribute.ArticleID = ID;
+            attribute.Store();
+        }
+        transaction.Commit();
+    } catch (...) {
+        ID = 0; // the copy's rows are rolled back
+        throw;
+    }
 }
 
 CString WebArticle::CalcExcerpt() const {

@@ -39,7 +39,8 @@ public:
     ~WebArticle() override;
 
     void Store() override;
-    // Removes the PageItem row, the backpack pairs and the Article row.
+    // Removes the PageItem row, the backpack pairs, the Article row and the article's
+    // attributes, in one transaction.
     void Delete() override;
     CString Dump(unsigned int indentLevel) const override;
     // From a PageItemView row; the values are read from "Article.FieldValues".
@@ -51,7 +52,8 @@ public:
     void Validate(int part) override;
     using WebPageItem::Validate;
     boost::shared_ptr<WebPageItem> Clone() const override;
-    // source must be an article (Kavo::ApplicationException otherwise).
+    // source must be an article (Kavo::ApplicationException otherwise). Its attributes are
+    // copied too, all in one transaction.
     void CopyAndStoreDeepFrom(const WebPageItem* const source, const WebPage* const page) override;
     void StorePosition() override;
     // Excerpt: the display text of the style's first field as plain text on one line;

@@ -11,11 +11,14 @@
 #include "Kavo/Text/StringBuilder.h"
 #include "Resources/ResourceIds.h"
 #include "Web/WebArticle.h"
+#include "Web/WebAttribute.h"
+#include "Web/WebAttributeManager.h"
 #include "Web/WebDatabase.h"
 #include "Web/WebDependencyManager.h"
 #include "Web/WebPageItem.h"
 #include "Web/WebPageItemManager.h"
 #include "Web/WebPageManager.h"
+#include "Web/WebPermission.h"
 #include "Web/WebProject.h"
 #include "Web/WebProjectFolder.h"
 
@@ -327,8 +330,11 @@ void WebPage::DeleteTree(std::set<long>& met) {
         }
         child->DeleteTree(met);
     }
-    // Attributes and permissions of the page go with it once WebAttribute and
-    // WebPermission are part of the library.
+    Connection(GetWeb()).Execute(Fmt("DELETE FROM Attribute WHERE PageID=%d", ID));
+    if (GetWeb()->AttributeManager) GetWeb()->AttributeManager->ClearCache();
+    std::list<boost::shared_ptr<WebPermission>> permissions;
+    GetPermissions(permissions);
+    for (auto& permission : permissions) permission->Delete();
     std::list<boost::shared_ptr<WebPageItem>> items;
     GetItems(items, false);
     for (auto& item : items) item->Delete();
@@ -557,15 +563,33 @@ void WebPage::GetItems(const CString& area, std::list<boost::shared_ptr<WebPageI
 }
 
 void WebPage::GetAttributes(std::list<boost::shared_ptr<WebAttribute>>& list) const {
-    list.clear(); // Filled once WebAttribute is part of the library.
+    list.clear();
+    if (IsEmpty()) return;
+    DataRecordset rows = Connection(GetWeb()).Execute(Fmt("SELECT * FROM Attribute WHERE PageID=%d ORDER BY [Name]", ID));
+    for (; !rows.Eof(); rows.MoveNext()) {
+        boost::shared_ptr<WebAttribute> attribute(new WebAttribute(const_cast<WebPage*>(this)));
+        attribute->Load(rows);
+        list.push_back(attribute);
+    }
 }
 
-boost::shared_ptr<WebAttribute> WebPage::GetAttributeByName(const CString&, bool) const {
-    return {}; // Looked up once WebAttribute and its manager are part of the library.
+boost::shared_ptr<WebAttribute> WebPage::GetAttributeByName(const CString& name, bool inherit) const {
+    WebProject* const web = GetWeb();
+    if (!web || !web->AttributeManager) throw Kavo::ApplicationException("The web project has no attribute manager.");
+    if (inherit) return web->AttributeManager->ResolveAttributeByName(name, this);
+    return web->AttributeManager->GetAttributeByName(name, const_cast<WebPage*>(this));
 }
 
 void WebPage::GetPermissions(std::list<boost::shared_ptr<WebPermission>>& list) const {
-    list.clear(); // Filled once WebPermission is part of the library.
+    list.clear();
+    if (IsEmpty()) return;
+    DataRecordset rows =
+        Connection(GetWeb()).Execute(Fmt("SELECT * FROM Permission WHERE PageID=%d ORDER BY [UserName]", ID));
+    for (; !rows.Eof(); rows.MoveNext()) {
+        boost::shared_ptr<WebPermission> permission(new WebPermission(GetWeb()));
+        permission->Load(rows);
+        list.push_back(permission);
+    }
 }
 
 CString WebPage::CalcExcerpt() const {
@@ -618,8 +642,23 @@ void WebPage::DoCopyAndStoreDeepFrom(WebPage* const source, const WebPage* const
     Creator = CurrentUserName(GetWeb());
     Store();
 
-    // Permissions and attributes of the source are copied here once WebPermission and
-    // WebAttribute are part of the library.
+    std::list<boost::shared_ptr<WebPermission>> permissions;
+    source->GetPermissions(permissions);
+    for (const auto& permission : permissions) {
+        permission->PageID = ID;
+        permission->Store();
+    }
+    std::list<boost::shared_ptr<WebAttribute>> attributes;
+    source->GetAttributes(attributes);
+    for (const auto& attribute : attributes) {
+        WebAttribute copy(this);
+        copy.Name = attribute->Name;
+        copy.Value = attribute->Value;
+        copy.Entail = attribute->Entail;
+        copy.Category = attribute->Category;
+        copy.ArticleID = attribute->ArticleID;
+        copy.Store();
+    }
     std::list<boost::shared_ptr<WebPageItem>> items;
     source->GetItems(items, false);
     for (const auto& item : items) {

@@ -816,7 +816,7 @@ CString WebPageManager::GetRelativeVirtualPageUrlFromTo(const WebPage* const fro
                                ? GetVirtualPagePath(to, toTemplate)
                                : GetBadUrlAddress(from, fromTemplate);
     CString url = GetRelativePathFromTo(source, target);
-    // The page generator replaces the placeholder with the global attribute's value.
+    // The page generator replaces the placeholder (WebAttributeManager::ReplaceAttributePlaceholders).
     if (Count(GetWeb(), Sql::Format("SELECT COUNT(*) FROM [Attribute] WHERE [ArticleID] IS NULL AND [PageID] IS NULL "
                                     "AND [Name]='%s'",
                                     "url_postfix")) > 0)

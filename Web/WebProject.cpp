@@ -14,8 +14,10 @@
 #include "Web/WebPageManager.h"
 #include "Web/WebDependencyManager.h"
 #include "Web/WebAssetManager.h"
+#include "Web/WebAttributeManager.h"
 #include "Web/WebPageItemManager.h"
 #include "Web/WebStyleManager.h"
+#include "Web/WebUserManager.h"
 
 #include <algorithm>
 
@@ -67,8 +69,10 @@ WebProject::~WebProject() {
     DeleteManager(PageManager);
     DeleteManager(DependencyManager);
     DeleteManager(PageItemManager);
+    DeleteManager(AttributeManager);
     DeleteManager(AssetManager);
     DeleteManager(StyleManager);
+    DeleteManager(UserManager);
 }
 
 void WebProject::Init() {
@@ -93,8 +97,9 @@ void WebProject::CreatePageItemManager() {
     ReplaceManager(PageItemManager, this);
 }
 
-// The attribute manager is created here once its class is built; until then it stays null.
-void WebProject::CreateAttributeManager() {}
+void WebProject::CreateAttributeManager() {
+    ReplaceManager(AttributeManager, this);
+}
 
 void WebProject::CreateAssetManager() {
     ReplaceManager(AssetManager, this);
@@ -104,8 +109,9 @@ void WebProject::CreateStyleManager() {
     ReplaceManager(StyleManager, this);
 }
 
-// The user manager is created here once its class is built; until then it stays null.
-void WebProject::CreateUserManager() {}
+void WebProject::CreateUserManager() {
+    ReplaceManager(UserManager, this);
+}
 
 void WebProject::CreateLockManager() {}
 void WebProject::CreateWorkflowManager() {}
@@ -253,6 +259,7 @@ void WebProject::ClearCache() {
     m_private->primaryTemplate.reset();
     if (PageManager) PageManager->ClearCache();
     if (PageItemManager) PageItemManager->ClearCache();
+    if (AttributeManager) AttributeManager->ClearCache();
     if (AssetManager) AssetManager->ClearCache();
 }
 
@@ -260,6 +267,7 @@ void WebProject::SetCacheActive(bool active) {
     m_private->cacheActive = active;
     if (PageManager) PageManager->SetCacheActive(active);
     if (PageItemManager) PageItemManager->SetCacheActive(active);
+    if (AttributeManager) AttributeManager->SetCacheActive(active);
     if (AssetManager) AssetManager->SetCacheActive(active);
 }
 

@@ -17,6 +17,8 @@
 #include "Web/WebProject.h"
 #include "Web/WebPublishingServer.h"
 #include "Web/WebSettingsTemplateLink.h"
+#include "Web/WebUser.h"
+#include "Web/WebUserManager.h"
 
 
 #include <boost/make_shared.hpp>
@@ -567,7 +569,9 @@ void WebSettings::UpdateTemplateLinks() {
 }
 
 const boost::shared_ptr<WebUser>& WebSettings::get_CurrentUser() const {
-    // Filled from the user manager once users are built; empty until then.
+    // Without an open project there is no table to ask; nothing is cached then.
+    if (!m_currentUser && m_isLoaded && m_ownerWeb && m_ownerWeb->UserManager)
+        m_currentUser = m_ownerWeb->UserManager->GetUserByName(m_userName, true);
     return m_currentUser;
 }
 

@@ -145,7 +145,8 @@ public:
     void UpdateTemplateLinks();
 
     // The current user (named by UserName), looked up once through the owner web's user
-    // manager and cached; an empty pointer while there is no user manager.
+    // manager and cached: an empty user (never null) when no active user has that name;
+    // an empty pointer while there is no user manager or no open project.
     const boost::shared_ptr<WebUser>& get_CurrentUser() const;
 
     bool get_WorkflowEnabled() const;

@@ -107,3 +107,11 @@ HTML
     --row '<tr>' '</tr>' --cell '<td>' '</td>' --empty '<p>No prices yet.</p>'
 "$KTWEB" grids "$DEMO_DIR/Blue.Design"
 "$KTWEB" info "$DEMO_DIR/Blue.Design"
+echo; echo "== users and attributes (passwords come from standard input and are stored encrypted)"
+printf 'correct horse\n' | "$KTWEB" add-user "$SITE" anna --role administrator --role editor
+printf 'battery staple\n' | "$KTWEB" add-user "$SITE" ben --role editor --inactive
+"$KTWEB" users "$SITE"
+"$KTWEB" set-attribute "$SITE" footer '(c) Müller & Söhne'
+"$KTWEB" set-attribute "$SITE" url_postfix '?lang=de'
+"$KTWEB" set-attribute "$SITE" --page 'Main_Site$Products' footer 'Prices without VAT'
+"$KTWEB" attributes "$SITE" 'Main_Site$Groessen_und_Masse'

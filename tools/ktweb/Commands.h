@@ -63,5 +63,10 @@ void PrintTemplateLinks(const Common::Webbing::WebSettings& settings);
 void PrintGridTagTextTemplates(Common::Template::TemplateProject& project);
 int RunGrids(int argc, char** argv);           // grids TEMPLATE-DIR [FILE]
 int RunAddGridTemplate(int argc, char** argv); // add-grid-template TEMPLATE-DIR NAME TYPE [--start ..] ...
+// Users and attributes.
+int RunUsers(int argc, char** argv);        // users DIR
+int RunAddUser(int argc, char** argv);      // add-user DIR NAME --role ROLE... [--inactive] (password on stdin)
+int RunAttributes(int argc, char** argv);   // attributes DIR [PAGE]
+int RunSetAttribute(int argc, char** argv); // set-attribute DIR [--page PAGE] NAME VALUE
 
 } // namespace Ktweb

@@ -66,7 +66,15 @@ void PrintHelp() {
               "                    [--cell START END] [--separator CODE] [--empty CODE]\n"
               "                        store a grid template (TYPE: Area, Navigation, Overview, Toc,\n"
               "                        Database, Formular): codes around the grid, around each row (both\n"
-              "                        kinds) and cell, between cells, and instead of a grid without items");
+              "                        kinds) and cell, between cells, and instead of a grid without items\n"
+              "  users DIR             list the users: name, active or not, roles (never passwords)\n"
+              "  add-user DIR NAME --role ROLE... [--inactive]\n"
+              "                        add a user with the roles given (administrator, webmaster,\n"
+              "                        editor-in-chief, editor); the password is read from standard input\n"
+              "  attributes DIR [PAGE] list the attributes that apply to a page (id or object id), each with\n"
+              "                        where it comes from (page, ancestor, global); without PAGE the globals\n"
+              "  set-attribute DIR [--page PAGE] NAME VALUE\n"
+              "                        set an attribute of the page, or a global one");
 }
 
 // new-web / new-template: 0 when made, 1 when it failed, 2 for a missing argument.
@@ -126,6 +134,10 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[1], "add-item-template") == 0) return Ktweb::RunAddItemTemplate(argc, argv);
     if (std::strcmp(argv[1], "grids") == 0) return Ktweb::RunGrids(argc, argv);
     if (std::strcmp(argv[1], "add-grid-template") == 0) return Ktweb::RunAddGridTemplate(argc, argv);
+    if (std::strcmp(argv[1], "users") == 0) return Ktweb::RunUsers(argc, argv);
+    if (std::strcmp(argv[1], "add-user") == 0) return Ktweb::RunAddUser(argc, argv);
+    if (std::strcmp(argv[1], "attributes") == 0) return Ktweb::RunAttributes(argc, argv);
+    if (std::strcmp(argv[1], "set-attribute") == 0) return Ktweb::RunSetAttribute(argc, argv);
     std::fprintf(stderr, "ktweb: unknown command '%s'\n", argv[1]);
     PrintHelp();
     return 2;

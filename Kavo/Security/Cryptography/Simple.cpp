@@ -2,14 +2,19 @@
 
 #include "Kavo/Configuration/ConfigurationSettings.h"
 
+#include <openssl/core_names.h>
 #include <openssl/crypto.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
+#include <openssl/kdf.h>
+#include <openssl/params.h>
 #include <openssl/rand.h>
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,7 +26,10 @@ CryptographyException::~CryptographyException() = default;
 
 namespace {
 
-constexpr std::string_view kPrefix = "ktenc1:";
+// "ktenc1": a PBKDF2 key per text (slow to read back). "ktenc2": one PBKDF2 key per pass
+// phrase and process, and a key per text from it and the text's salt with HKDF.
+constexpr std::string_view kPrefixV1 = "ktenc1:";
+constexpr std::string_view kPrefix = "ktenc2:";
 constexpr std::size_t kSaltSize = 16;
 constexpr std::size_t kNonceSize = 12;
 constexpr std::size_t kTagSize = 16;
@@ -49,9 +57,57 @@ struct Key {
     ~Key() { OPENSSL_cleanse(bytes.data(), bytes.size()); }
 };
 
-void DeriveKey(const CString& passPhrase, const unsigned char* salt, Key& key) {
-    if (PKCS5_PBKDF2_HMAC(passPhrase.GetString(), passPhrase.GetLength(), salt, static_cast<int>(kSaltSize),
+void DerivePbkdf2Key(const CString& passPhrase, const unsigned char* salt, std::size_t saltSize, Key& key) {
+    if (PKCS5_PBKDF2_HMAC(passPhrase.GetString(), passPhrase.GetLength(), salt, static_cast<int>(saltSize),
                           Simple::KeyDerivationIterations, EVP_sha256(), static_cast<int>(kKeySize), key.bytes.data()) != 1)
+        throw CryptographyException("Key derivation failed: %s", OpenSslError());
+}
+
+// The "ktenc2" master key of a pass phrase: derived once per process. The cache is keyed
+// by a hash of the phrase, so the phrase itself is not kept.
+void MasterKey(const CString& passPhrase, Key& key) {
+    static std::mutex mutex;
+    static std::map<std::array<unsigned char, 32>, Key> keys;
+    std::array<unsigned char, 32> id{};
+    unsigned int idSize = 0;
+    if (EVP_Digest(passPhrase.GetString(), passPhrase.view().size(), id.data(), &idSize, EVP_sha256(), nullptr) != 1)
+        throw CryptographyException("Hashing failed: %s", OpenSslError());
+    std::lock_guard<std::mutex> lock(mutex);
+    auto found = keys.find(id);
+    if (found == keys.end()) {
+        // Fixed salt: the master key only has to stand for the phrase; each text adds its own salt.
+        static constexpr std::string_view masterSalt = "KtCommonWebTemplate ktenc2 master key";
+        Key derived;
+        DerivePbkdf2Key(passPhrase, reinterpret_cast<const unsigned char*>(masterSalt.data()), masterSalt.size(),
+                        derived);
+        if (keys.size() >= 16) keys.clear(); // a few phrases per process at most; bound it anyway
+        found = keys.emplace(id, derived).first;
+    }
+    key.bytes = found->second.bytes;
+}
+
+struct KdfContextFree {
+    void operator()(EVP_KDF_CTX* context) const { EVP_KDF_CTX_free(context); }
+};
+
+void DeriveTextKey(const CString& passPhrase, const unsigned char* salt, Key& key) {
+    Key master;
+    MasterKey(passPhrase, master);
+    // Fetched once: fetching looks the algorithm up in the provider tables.
+    static EVP_KDF* const hkdf = EVP_KDF_fetch(nullptr, OSSL_KDF_NAME_HKDF, nullptr);
+    if (!hkdf) throw CryptographyException("HKDF is not available: %s", OpenSslError());
+    std::unique_ptr<EVP_KDF_CTX, KdfContextFree> context(EVP_KDF_CTX_new(hkdf));
+    if (!context) throw std::bad_alloc();
+    static constexpr char digest[] = "SHA256";
+    static constexpr char info[] = "ktenc2 AES-256-GCM";
+    const OSSL_PARAM params[] = {
+        OSSL_PARAM_construct_utf8_string(OSSL_KDF_PARAM_DIGEST, const_cast<char*>(digest), 0),
+        OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_KEY, master.bytes.data(), master.bytes.size()),
+        OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_SALT, const_cast<unsigned char*>(salt), kSaltSize),
+        OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_INFO, const_cast<char*>(info), sizeof info - 1),
+        OSSL_PARAM_construct_end(),
+    };
+    if (EVP_KDF_derive(context.get(), key.bytes.data(), key.bytes.size(), params) != 1)
         throw CryptographyException("Key derivation failed: %s", OpenSslError());
 }
 
@@ -67,8 +123,8 @@ CipherContext NewContext() {
 }
 
 // The format tag is authenticated too, so a text cannot be passed off under another version.
-const unsigned char* Aad() { return reinterpret_cast<const unsigned char*>(kPrefix.data()); }
-int AadSize() { return static_cast<int>(kPrefix.size()); }
+const unsigned char* Aad(std::string_view prefix) { return reinterpret_cast<const unsigned char*>(prefix.data()); }
+int AadSize(std::string_view prefix) { return static_cast<int>(prefix.size()); }
 
 constexpr char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
@@ -164,14 +220,14 @@ CString Simple::EncryptString(const CString& text, const CString& passPhrase) {
     unsigned char* tag = cipherText + plainSize;
     RandomBytes(salt, kSaltSize + kNonceSize);
     Key key;
-    DeriveKey(passPhrase, salt, key);
+    DeriveTextKey(passPhrase, salt, key);
 
     CipherContext context = NewContext();
     int length = 0;
     bool ok = EVP_EncryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
               EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(kNonceSize), nullptr) == 1 &&
               EVP_EncryptInit_ex(context.get(), nullptr, nullptr, key.bytes.data(), nonce) == 1 &&
-              EVP_EncryptUpdate(context.get(), nullptr, &length, Aad(), AadSize()) == 1 &&
+              EVP_EncryptUpdate(context.get(), nullptr, &length, Aad(kPrefix), AadSize(kPrefix)) == 1 &&
               EVP_EncryptUpdate(context.get(), cipherText, &length,
                                 reinterpret_cast<const unsigned char*>(text.GetString()), static_cast<int>(plainSize)) == 1 &&
               EVP_EncryptFinal_ex(context.get(), cipherText + length, &length) == 1 &&
@@ -182,9 +238,11 @@ CString Simple::EncryptString(const CString& text, const CString& passPhrase) {
 
 CString Simple::DecryptString(const CString& text, const CString& passPhrase) {
     std::string_view encoded = text.view();
-    if (encoded.substr(0, kPrefix.size()) != kPrefix)
-        throw CryptographyException("The text is not an encrypted text of this application");
-    std::optional<Bytes> blob = Base64Decode(encoded.substr(kPrefix.size()));
+    std::string_view prefix;
+    for (std::string_view known : {kPrefix, kPrefixV1})
+        if (encoded.substr(0, known.size()) == known) prefix = known;
+    if (prefix.empty()) throw CryptographyException("The text is not an encrypted text of this application");
+    std::optional<Bytes> blob = Base64Decode(encoded.substr(prefix.size()));
     if (!blob) throw CryptographyException("The encrypted text is damaged");
     if (blob->size() < kSaltSize + kNonceSize + kTagSize) throw CryptographyException("The encrypted text is cut short");
 
@@ -194,7 +252,8 @@ CString Simple::DecryptString(const CString& text, const CString& passPhrase) {
     const std::size_t cipherSize = blob->size() - kSaltSize - kNonceSize - kTagSize;
     const unsigned char* tag = cipherText + cipherSize;
     Key key;
-    DeriveKey(passPhrase, salt, key);
+    if (prefix == kPrefix) DeriveTextKey(passPhrase, salt, key);
+    else DerivePbkdf2Key(passPhrase, salt, kSaltSize, key);
 
     std::string plain(cipherSize, '\0');
     auto* out = reinterpret_cast<unsigned char*>(plain.data());
@@ -203,7 +262,7 @@ CString Simple::DecryptString(const CString& text, const CString& passPhrase) {
     bool ready = EVP_DecryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
                  EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(kNonceSize), nullptr) == 1 &&
                  EVP_DecryptInit_ex(context.get(), nullptr, nullptr, key.bytes.data(), nonce) == 1 &&
-                 EVP_DecryptUpdate(context.get(), nullptr, &length, Aad(), AadSize()) == 1 &&
+                 EVP_DecryptUpdate(context.get(), nullptr, &length, Aad(prefix), AadSize(prefix)) == 1 &&
                  EVP_DecryptUpdate(context.get(), out, &length, cipherText, static_cast<int>(cipherSize)) == 1 &&
                  EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(kTagSize),
                                      const_cast<unsigned char*>(tag)) == 1;
@@ -217,10 +276,33 @@ CString Simple::DecryptString(const CString& text, const CString& passPhrase) {
     return CString(std::move(plain));
 }
 
+bool Simple::IsCurrentEncryptionForm(const CString& text) {
+    return text.view().substr(0, kPrefix.size()) == kPrefix;
+}
+
+CString Simple::UpgradeEncryptedString(const CString& text, const CString& passPhrase) {
+    if (text.IsEmpty() || IsCurrentEncryptionForm(text)) return text;
+    return EncryptString(DecryptString(text, passPhrase), passPhrase);
+}
+
 CString Simple::DefaultPassPhrase() {
     CString configured = ReadPassPhraseSetting();
     if (!configured.IsEmpty()) return configured;
     return "KtCommonWebTemplate:stored-passwords:7c1f2a94-d86b-4e0f-9b35-0e6a3d5c8f21";
+}
+
+bool Simple::SecureEquals(const CString& a, const CString& b) {
+    unsigned char digestA[EVP_MAX_MD_SIZE];
+    unsigned char digestB[EVP_MAX_MD_SIZE];
+    unsigned int sizeA = 0;
+    unsigned int sizeB = 0;
+    if (EVP_Digest(a.GetString(), a.view().size(), digestA, &sizeA, EVP_sha256(), nullptr) != 1 ||
+        EVP_Digest(b.GetString(), b.view().size(), digestB, &sizeB, EVP_sha256(), nullptr) != 1)
+        throw CryptographyException("Hashing failed: %s", OpenSslError());
+    const bool equal = CRYPTO_memcmp(digestA, digestB, sizeA) == 0;
+    OPENSSL_cleanse(digestA, sizeof digestA);
+    OPENSSL_cleanse(digestB, sizeof digestB);
+    return equal;
 }
 
 CString Simple::CalculateHash(const CString& text) {

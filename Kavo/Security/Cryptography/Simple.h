@@ -26,25 +26,38 @@ public:
     // Only letters, digits and "-", so it is usable as an object id.
     static CString GetGuidString();
 
-    // Authenticated encryption (AES-256-GCM; the key is derived from passPhrase with
-    // PBKDF2-HMAC-SHA256 and a random salt). The result is printable:
-    // "ktenc1:" followed by the base64 of salt (16 bytes), nonce (12), cipher text, tag (16).
+    // Authenticated encryption (AES-256-GCM). The result is printable: "ktenc2:" followed by
+    // the base64 of salt (16 bytes), nonce (12), cipher text, tag (16). The key of each text
+    // comes from its random salt and a master key with HKDF-SHA256; the master key comes from
+    // passPhrase with PBKDF2-HMAC-SHA256, once per pass phrase and process (kept in memory
+    // under a hash of the phrase), so reading many texts stays quick.
     // Encrypting the same text twice gives different results.
     static CString EncryptString(const CString& text, const CString& passPhrase);
-    // The text EncryptString was given. A text that is not in that form, was altered or cut
-    // short, or was encrypted with another pass phrase raises CryptographyException.
+    // The text EncryptString was given; reads the "ktenc2" form and the older "ktenc1" form
+    // (one PBKDF2 key per text, about 40 ms each). A text that is not in either form, was
+    // altered or cut short, or was encrypted with another pass phrase raises
+    // CryptographyException.
     static CString DecryptString(const CString& text, const CString& passPhrase);
+    // True when text is in the form EncryptString writes now.
+    static bool IsCurrentEncryptionForm(const CString& text);
+    // text in the current form: unchanged when it is in that form already or empty, else
+    // decrypted and encrypted anew (raising as DecryptString does).
+    static CString UpgradeEncryptedString(const CString& text, const CString& passPhrase);
 
     // The pass phrase for stored passwords: the application setting "passPhrase" when it is
     // set, else a built-in phrase.
     static CString DefaultPassPhrase();
 
+    // True when both texts are equal; the time taken does not depend on where they differ
+    // (both are hashed first, so not on their lengths either).
+    static bool SecureEquals(const CString& a, const CString& b);
+
     // One-way hash: SHA-256 of the UTF-8 bytes as 64 lower-case hexadecimal digits.
     static CString CalculateHash(const CString& text);
 
-    // Iterations of PBKDF2 for the "ktenc1" form (fixed by the form: changing it needs a new
-    // tag). About 40 ms per key on a current machine: the secret is the pass phrase, and this
-    // slows guessing of a configured one while a screen that decrypts a few passwords stays quick.
+    // Iterations of PBKDF2 for the per-text keys of "ktenc1" and the master key of "ktenc2"
+    // (fixed by the forms: changing it needs a new tag). About 40 ms per key on a current
+    // machine: the secret is the pass phrase, and this slows guessing of a configured one.
     static constexpr int KeyDerivationIterations = 50000;
 };
 

@@ -13,7 +13,7 @@ TEST(Simple, EncryptionRoundTrips) {
                              CString(std::string("nul\0inside", 10))};
     for (const CString& text : texts) {
         CString encrypted = Simple::EncryptString(text, "phrase");
-        EXPECT_EQ(encrypted.Left(7), "ktenc1:");
+        EXPECT_EQ(encrypted.Left(7), "ktenc2:");
         EXPECT_EQ(encrypted.FindOneOf("\r\n\t \"'<>&"), -1) << "printable for SQL and XML";
         EXPECT_EQ(Simple::DecryptString(encrypted, "phrase"), text);
     }
@@ -31,11 +31,12 @@ TEST(Simple, DecryptionRejectsWhatItDidNotEncrypt) {
     const CString bad[] = {
         "",
         "password",                                  // clear text, as older stores may hold
-        "ktenc2:" + good.Mid(7),                     // unknown form
+        "ktenc3:" + good.Mid(7),                     // unknown form
+        "ktenc1:" + good.Mid(7),                     // passed off under the older form
         good.Left(good.GetLength() - 4),             // cut short
-        "ktenc1:AAAA",                               // too short to hold salt, nonce and tag
-        "ktenc1:" + good.Mid(7) + "=",               // not base64
-        "ktenc1:" + good.Mid(7).Left(30) + "*" + good.Mid(38), // not base64
+        "ktenc2:AAAA",                               // too short to hold salt, nonce and tag
+        "ktenc2:" + good.Mid(7) + "=",               // not base64
+        "ktenc2:" + good.Mid(7).Left(30) + "*" + good.Mid(38), // not base64
         flipped(10),                                 // salt changed
         flipped(good.GetLength() / 2),               // cipher text changed
         flipped(good.GetLength() - 3),               // tag changed
@@ -43,6 +44,37 @@ TEST(Simple, DecryptionRejectsWhatItDidNotEncrypt) {
     for (const CString& text : bad) EXPECT_THROW(Simple::DecryptString(text, "phrase"), CryptographyException) << text;
     EXPECT_THROW(Simple::DecryptString(good, "Phrase"), CryptographyException);
     EXPECT_THROW(Simple::DecryptString(good, ""), Kavo::Exception);
+}
+
+// Written by the previous form under the built-in pass phrase and under "another phrase".
+const CString kOldFormText = "ktenc1:xSnCsjlsNjJ2Exdkbkno1cnGy2y0jnQ+ibOMEqBrdfTomsf9t4xZd/zgjFmKGSfJG0Z8Uke8";
+const CString kOldFormOtherPhrase = "ktenc1:QvvKhLFKVpa2A27znUuUf3OHpptIazKvEbSVBCWYEH2idJ3fMmE4qYIrxogPpm7SlNVzRund";
+
+TEST(Simple, OlderFormIsReadAndUpgraded) {
+    const CString phrase = Simple::DefaultPassPhrase();
+    EXPECT_EQ(Simple::DecryptString(kOldFormText, phrase), "old secret");
+    EXPECT_FALSE(Simple::IsCurrentEncryptionForm(kOldFormText));
+    EXPECT_THROW(Simple::DecryptString(kOldFormOtherPhrase, phrase), CryptographyException);
+    EXPECT_EQ(Simple::DecryptString(kOldFormOtherPhrase, "another phrase"), "old secret");
+
+    const CString upgraded = Simple::UpgradeEncryptedString(kOldFormText, phrase);
+    EXPECT_TRUE(Simple::IsCurrentEncryptionForm(upgraded));
+    EXPECT_EQ(Simple::DecryptString(upgraded, phrase), "old secret");
+    EXPECT_EQ(Simple::UpgradeEncryptedString(upgraded, phrase), upgraded) << "current texts stay as they are";
+    EXPECT_EQ(Simple::UpgradeEncryptedString("", phrase), "");
+    EXPECT_THROW(Simple::UpgradeEncryptedString(kOldFormOtherPhrase, phrase), CryptographyException);
+    EXPECT_THROW(Simple::UpgradeEncryptedString("clear text", phrase), CryptographyException);
+}
+
+TEST(Simple, EachPassPhraseHasItsOwnKey) {
+    // Keys are kept per phrase: texts of two phrases read back under their own phrase only,
+    // in any order.
+    const CString a = Simple::EncryptString("for a", "phrase a");
+    const CString b = Simple::EncryptString("for b", "phrase b");
+    EXPECT_EQ(Simple::DecryptString(b, "phrase b"), "for b");
+    EXPECT_EQ(Simple::DecryptString(a, "phrase a"), "for a");
+    EXPECT_THROW(Simple::DecryptString(a, "phrase b"), CryptographyException);
+    EXPECT_THROW(Simple::DecryptString(b, "phrase a"), CryptographyException);
 }
 
 TEST(Simple, DefaultPassPhraseComesFromTheSettingFirst) {

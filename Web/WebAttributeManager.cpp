@@ -1,0 +1,217 @@
+#include "Web/WebAttributeManager.h"
+
+#include "Kavo/Data/DataConnection.h"
+#include "Kavo/Data/DataRecordset.h"
+#include "Kavo/Data/SqlQuote.h"
+#include "Kavo/Exception.h"
+#include "Kavo/Gui/Abstractor.h"
+#include "Web/WebAttribute.h"
+#include "Web/WebPage.h"
+#include "Web/WebPageManager.h"
+#include "Web/WebProject.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <unordered_map>
+
+namespace Common::Webbing {
+
+using AttributePtr = WebAttributeManager::AttributePtr;
+
+struct WebAttributeManager::Cache {
+    bool active = false;
+    const bool enabled = IsInternalCachingAllowed();
+    std::unordered_map<long, AttributePtr> byID;
+    // A page's own attributes by page, then name as the table compares names.
+    std::unordered_map<long, std::map<CString, AttributePtr, CStringNoCaseLess>> byPageAndName;
+
+    void Clear() {
+        byID.clear();
+        byPageAndName.clear();
+    }
+};
+
+namespace {
+
+using Kavo::Data::DataRecordset;
+namespace Sql = Kavo::Data::Sql;
+
+Kavo::Data::DataConnection& Connection(WebProject* web) {
+    if (!web) throw Kavo::ApplicationException("The attribute manager belongs to no web project.");
+    return web->Settings.get_Connection();
+}
+
+WebPageManager& Pages(WebProject* web) {
+    if (!web || !web->PageManager) throw Kavo::ApplicationException("The web project has no page manager.");
+    return *web->PageManager;
+}
+
+void LoadList(WebProject* web, const CString& sql, WebAttributeManager::AttributeList& list) {
+    list.clear();
+    for (DataRecordset rows = Connection(web).Execute(sql); !rows.Eof(); rows.MoveNext()) {
+        AttributePtr attribute(new WebAttribute(web, nullptr, nullptr));
+        attribute->Load(rows);
+        list.push_back(attribute);
+    }
+}
+
+// Calls visit(ancestor) for the parent of page, its parent and so on up to the row
+// without parent (a project folder); stops early when visit returns true. Only parent
+// ids are followed, and a damaged tree whose parents run in a circle ends the walk where
+// a page comes round again, as if it were the root.
+template <typename Visit> void WalkUp(WebProject* web, const WebPage& page, Visit visit) {
+    WebPageManager& pages = Pages(web);
+    std::vector<long> met; // a few levels: a vector beats a set
+    if (!page.IsEmpty()) met.push_back(page.ID);
+    long parentID = page.ParentPageID;
+    while (parentID > 0) {
+        const boost::shared_ptr<WebPage> parent = pages.GetPageByID(parentID);
+        if (parent->IsEmpty()) return; // a parent id that names no row ends the chain
+        if (std::find(met.begin(), met.end(), parent->ID) != met.end()) {
+            Gui::Abstractor::Log(Kavo::Exception::Format(
+                "The page tree is damaged: above page %d the page %d was met again, so parents run in a circle; "
+                "the attribute lookup stops there.",
+                page.ID, parent->ID));
+            return;
+        }
+        met.push_back(parent->ID);
+        if (visit(*parent)) return;
+        parentID = parent->ParentPageID;
+    }
+}
+
+} // namespace
+
+WebAttributeManager::WebAttributeManager(WebProject* const web) : WebManagerBase(web), m_cache(std::make_unique<Cache>()) {}
+WebAttributeManager::~WebAttributeManager() = default;
+
+void WebAttributeManager::ClearCache() { m_cache->Clear(); }
+void WebAttributeManager::SetCacheActive(bool active) { m_cache->active = active; }
+bool WebAttributeManager::IsCacheActive() const { return m_cache->enabled && m_cache->active; }
+
+AttributePtr WebAttributeManager::GetAttributeByName(const CString& name) const {
+    AttributePtr attribute(new WebAttribute(GetWeb(), nullptr, nullptr));
+    DataRecordset rows = Connection(GetWeb()).Execute(Sql::Format(
+        "SELECT * FROM [Attribute] WHERE [ArticleID] IS NULL AND [PageID] IS NULL AND [Name]='%s'", name));
+    if (!rows.Eof()) attribute->Load(rows);
+    return attribute;
+}
+
+AttributePtr WebAttributeManager::GetAttributeByName(const CString& name, WebPage* const page) const {
+    const long pageID = page ? page->ID : 0;
+    // A miss is made anew for each caller's page object (its PageID set, so that storing it
+    // never needs that object); the cache keeps only a null for it. Rows found are loaded
+    // without a page pointer: cached objects outlive the page objects they were asked for.
+    const auto miss = [&] {
+        AttributePtr attribute(new WebAttribute(page));
+        attribute->PageID = pageID;
+        return attribute;
+    };
+    // Pages without a row share no key.
+    const bool cached = IsCacheActive() && pageID > 0;
+    if (cached) {
+        const auto pageEntry = m_cache->byPageAndName.find(pageID);
+        if (pageEntry != m_cache->byPageAndName.end()) {
+            const auto found = pageEntry->second.find(name);
+            if (found != pageEntry->second.end()) return found->second ? found->second : miss();
+        }
+    }
+    DataRecordset rows = Connection(GetWeb()).Execute(
+        Sql::Format("SELECT * FROM Attribute WHERE ArticleID IS NULL AND PageID=%d AND [Name]='%s'", pageID, name));
+    AttributePtr attribute;
+    if (!rows.Eof()) {
+        attribute.reset(new WebAttribute(GetWeb(), nullptr, nullptr));
+        attribute->Load(rows);
+    }
+    if (cached) m_cache->byPageAndName[pageID][name] = attribute;
+    return attribute ? attribute : miss();
+}
+
+AttributePtr WebAttributeManager::GetAttributeByID(long id) const {
+    const bool cached = IsCacheActive();
+    if (cached) {
+        const auto found = m_cache->byID.find(id);
+        if (found != m_cache->byID.end()) return found->second;
+    }
+    AttributePtr attribute(new WebAttribute(GetWeb(), nullptr, nullptr));
+    DataRecordset rows = Connection(GetWeb()).Execute(Sql::Format("SELECT * FROM [Attribute] WHERE [ID]=%d", id));
+    if (!rows.Eof()) attribute->Load(rows);
+    if (cached) m_cache->byID[id] = attribute;
+    return attribute;
+}
+
+void WebAttributeManager::GetAttributes(AttributeList& list) const {
+    LoadList(GetWeb(), "SELECT * FROM [Attribute] WHERE [PageID] IS NULL AND [ArticleID] IS NULL ORDER BY [Name]", list);
+}
+
+void WebAttributeManager::GetAttributes(AttributeList& list, WebPage* const page) const {
+    LoadList(GetWeb(),
+             Sql::Format("SELECT * FROM Attribute WHERE PageID=%d AND ArticleID IS NULL ORDER BY [Name]",
+                         page ? page->ID : 0),
+             list);
+}
+
+void WebAttributeManager::GetDistinctNames(std::vector<CString>& names) const {
+    names.clear();
+    DataRecordset rows = Connection(GetWeb()).Execute("SELECT DISTINCT([Name]) FROM Attribute ORDER BY [Name]");
+    for (; !rows.Eof(); rows.MoveNext()) names.push_back(rows.GetText("Name"));
+}
+
+AttributePtr WebAttributeManager::ResolveAttributeByName(const CString& name, const WebPage* const page) const {
+    if (!page) return GetAttributeByName(name);
+    // The lookups never change the page; the attribute only remembers it.
+    AttributePtr found = GetAttributeByName(name, const_cast<WebPage*>(page));
+    if (!found->IsEmpty()) return found;
+    WalkUp(GetWeb(), *page, [&](WebPage& ancestor) {
+        found = GetAttributeByName(name, &ancestor);
+        return !found->IsEmpty();
+    });
+    if (!found->IsEmpty()) return found;
+    return GetAttributeByName(name);
+}
+
+void WebAttributeManager::GetInheritedAttributes(AttributeList& list, const WebPage* const page) const {
+    list.clear();
+    std::set<CString, CStringNoCaseLess> seen;
+    AttributeList level;
+    const auto take = [&] {
+        for (const AttributePtr& attribute : level)
+            if (seen.insert(attribute->Name).second) list.push_back(attribute);
+    };
+    if (page) {
+        GetAttributes(level, const_cast<WebPage*>(page));
+        take();
+        WalkUp(GetWeb(), *page, [&](WebPage& ancestor) {
+            GetAttributes(level, &ancestor);
+            take();
+            return false;
+        });
+    }
+    GetAttributes(level);
+    take();
+    list.sort([](const AttributePtr& a, const AttributePtr& b) { return a->Name.CompareNoCase(b->Name) < 0; });
+}
+
+CString WebAttributeManager::ReplaceAttributePlaceholders(const CString& text, const WebPage* const page) const {
+    static constexpr std::string_view opening = "#attribute(";
+    const std::string_view source = text.view();
+    if (source.find(opening) == std::string_view::npos) return text;
+    std::string result;
+    result.reserve(source.size());
+    std::size_t position = 0;
+    while (position < source.size()) {
+        const std::size_t start = source.find(opening, position);
+        const std::size_t nameStart = start == std::string_view::npos ? start : start + opening.size();
+        const std::size_t end = start == std::string_view::npos ? start : source.find(')', nameStart);
+        if (end == std::string_view::npos) break;
+        result.append(source.substr(position, start - position));
+        const CString name(std::string(source.substr(nameStart, end - nameStart)));
+        result.append(ResolveAttributeByName(name, page)->Value.view());
+        position = end + 1;
+    }
+    if (position < source.size()) result.append(source.substr(position));
+    return CString(std::move(result));
+}
+
+} // namespace Common::Webbing
