@@ -165,6 +165,8 @@ void WriteRecord(Kavo::Data::DataConnection& db, const CString& relative, const 
     row.Update();
 }
 
+bool CalculateHash(const CString& path, CString& hash) { return Simple::CalculateFileHash(path.GetString(), hash); }
+
 void DeleteRecord(Kavo::Data::DataConnection& db, const CString& relative, const CString& key) {
     db.Execute(Sql::Format("DELETE FROM [FileChange] WHERE [FilePath]='%s' AND %s", relative, KeyCondition(key)));
 }
@@ -252,8 +254,15 @@ struct Found {
 };
 
 // Walks folder and compares every file with the records of the key below it.
+// The project's own files, when the output folder holds the project: its database and
+// journals change with every record, and the temporary folder is no output.
+struct Excluded {
+    std::vector<std::string> files;
+    std::string folder;
+};
+
 std::vector<Found> Scan(Kavo::Data::DataConnection& db, const Filename& folder, const CString& relativeFolder,
-                        const CString& key, std::uint64_t& contentReads) {
+                        const CString& key, const Excluded& excluded, std::uint64_t& contentReads) {
     // "out/" below the project, "" for the project folder itself.
     std::string prefix = relativeFolder.str();
     if (prefix == ".") prefix.clear();
@@ -277,7 +286,12 @@ std::vector<Found> Scan(Kavo::Data::DataConnection& db, const Filename& folder, 
     for (; it != fs::recursive_directory_iterator(); it.increment(ec)) {
         if (ec) throw Kavo::ApplicationException(CString("The folder '" + root.string() + "' cannot be read: " + ec.message()));
         std::error_code typeError;
-        if (it->is_directory(typeError)) continue;
+        if (it->is_directory(typeError)) {
+            if (!excluded.folder.empty() && it->path() == excluded.folder) it.disable_recursion_pending();
+            continue;
+        }
+        if (std::find(excluded.files.begin(), excluded.files.end(), it->path().string()) != excluded.files.end())
+            continue;
         Found entry;
         entry.check.Path = CString(it->path().string());
         entry.check.Relative = Lower(CString(prefix + it->path().lexically_relative(root).generic_string()));
@@ -305,14 +319,23 @@ std::vector<Found> Scan(Kavo::Data::DataConnection& db, const Filename& folder, 
     return found;
 }
 
+Excluded ExcludedFiles(WebProject* web) {
+    Excluded excluded;
+    const std::string database = Connection(web).GetDatabaseFile().str();
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+        excluded.files.push_back(fs::path(database + suffix).lexically_normal().string());
+    excluded.folder = fs::path(web->Settings.get_TempFolder().GetPath().str()).lexically_normal().string();
+    return excluded;
+}
+
 } // namespace
 
 std::vector<WebFileChangeManager::FileCheck> WebFileChangeManager::GetChangedFiles(const Filename& folder,
                                                                                    const CString& key) const {
     const Filename absolute = folder.GetAbsolutePath(GetWeb() ? GetWeb()->Settings.get_BaseFolder() : Filename());
     std::vector<FileCheck> changes;
-    for (Found& entry : Scan(Connection(GetWeb()), absolute,
-                             MakePathRelativeToWeb(absolute.GetPath()), key, m_contentReads))
+    for (Found& entry : Scan(Connection(GetWeb()), absolute, MakePathRelativeToWeb(absolute.GetPath()), key,
+                             ExcludedFiles(GetWeb()), m_contentReads))
         if (entry.check.State != FileState::Unchanged) changes.push_back(std::move(entry.check));
     return changes;
 }
@@ -322,29 +345,25 @@ std::vector<WebFileChangeManager::FileCheck> WebFileChangeManager::MarkFolderAsP
     const Filename absolute = folder.GetAbsolutePath(GetWeb() ? GetWeb()->Settings.get_BaseFolder() : Filename());
     auto& db = Connection(GetWeb());
     auto transaction = db.BeginTransaction();
-    std::vector<FileCheck> unreadable;
-    for (Found& entry : Scan(db, absolute,
-                             MakePathRelativeToWeb(absolute.GetPath()), key, m_contentReads)) {
-        switch (entry.check.State) {
-        case FileState::Deleted: DeleteRecord(db, entry.check.Relative, key); continue;
-        case FileState::Unreadable: unreadable.push_back(std::move(entry.check)); continue;
-        default: break;
-        }
-        if (entry.evaluation.recordCurrent && !entry.disk.racy) continue;
-        if (!entry.evaluation.hash) {
+    std::vector<FileCheck> changes;
+    for (Found& entry : Scan(db, absolute, MakePathRelativeToWeb(absolute.GetPath()), key, ExcludedFiles(GetWeb()),
+                                       m_contentReads)) {
+        if (entry.check.State == FileState::Deleted) DeleteRecord(db, entry.check.Relative, key);
+        const bool record = entry.check.State != FileState::Deleted && entry.check.State != FileState::Unreadable &&
+                            !(entry.evaluation.recordCurrent && !entry.disk.racy);
+        if (record && !entry.evaluation.hash) {
             CString hash;
             ++m_contentReads;
-            if (!Simple::CalculateFileHash(entry.check.Path.GetString(), hash)) {
+            if (CalculateHash(entry.check.Path, hash))
+                entry.evaluation.hash = hash;
+            else
                 entry.check.State = FileState::Unreadable;
-                unreadable.push_back(std::move(entry.check));
-                continue;
-            }
-            entry.evaluation.hash = hash;
         }
-        WriteRecord(db, entry.check.Relative, key, entry.disk, *entry.evaluation.hash);
+        if (record && entry.evaluation.hash) WriteRecord(db, entry.check.Relative, key, entry.disk, *entry.evaluation.hash);
+        if (entry.check.State != FileState::Unchanged) changes.push_back(std::move(entry.check));
     }
     transaction.Commit();
-    return unreadable;
+    return changes;
 }
 
 } // namespace Common::Webbing

@@ -69,11 +69,13 @@ public:
 
     // The files of folder (and its subfolders; symbolic links to folders are not
     // followed) that are new, changed or unreadable under the key, and the recorded
-    // files below folder that are gone, ordered by Relative. Unchanged files are left out.
+    // files below folder that are gone, ordered by Relative. Unchanged files are left out,
+    // and so are the project's database (with its journals) and temporary folder, for an
+    // output folder that holds the project.
     std::vector<FileCheck> GetChangedFiles(const Kavo::IO::Filename& folder, const CString& key) const;
-    // Records what GetChangedFiles reports, in one transaction: new and changed files
-    // are recorded, the records of deleted ones removed; records written before hashes
-    // were kept get one. Unreadable files keep their record and are returned.
+    // Records what GetChangedFiles reports, in one transaction, and returns that list:
+    // new and changed files are recorded, the records of deleted ones removed; records
+    // written before hashes were kept get one. Unreadable files keep their record.
     std::vector<FileCheck> MarkFolderAsPublished(const Kavo::IO::Filename& folder, const CString& key);
 
     // Files whose content was read to answer or record, since construction (for checks

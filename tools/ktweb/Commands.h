@@ -57,4 +57,8 @@ std::string Json(const CString& text);
 // One line per template link of the settings.
 void PrintTemplateLinks(const Common::Webbing::WebSettings& settings);
 
+// Publishing: output files changed since they were last recorded as published.
+int RunChanges(int argc, char** argv);       // changes DIR [--key KEY]
+int RunMarkPublished(int argc, char** argv); // mark-published DIR [--key KEY]
+
 } // namespace Ktweb

@@ -59,7 +59,13 @@ void PrintHelp() {
               "                        into the web's output folder, others into a subfolder of their name)\n"
               "  add-item-template TEMPLATE NAME TYPE [STYLE]\n"
               "                        add an item template (TYPE: Article, Navigation, Overview, Toc,\n"
-              "                        Database, Formular) for an article style");
+              "                        Database, Formular) for an article style\n"
+              "  changes DIR [--key KEY]\n"
+              "                        list the output files that are new, changed or deleted since they\n"
+              "                        were last recorded as published (for the publishing target KEY);\n"
+              "                        a file counts as changed when its content differs\n"
+              "  mark-published DIR [--key KEY]\n"
+              "                        record the output folder's files as published (for KEY)");
 }
 
 // new-web / new-template: 0 when made, 1 when it failed, 2 for a missing argument.
@@ -117,6 +123,8 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[1], "sql") == 0) return Ktweb::RunSql(argc, argv);
     if (std::strcmp(argv[1], "link-template") == 0) return Ktweb::RunLinkTemplate(argc, argv);
     if (std::strcmp(argv[1], "add-item-template") == 0) return Ktweb::RunAddItemTemplate(argc, argv);
+    if (std::strcmp(argv[1], "changes") == 0) return Ktweb::RunChanges(argc, argv);
+    if (std::strcmp(argv[1], "mark-published") == 0) return Ktweb::RunMarkPublished(argc, argv);
     std::fprintf(stderr, "ktweb: unknown command '%s'\n", argv[1]);
     PrintHelp();
     return 2;

@@ -205,7 +205,7 @@ TEST_F(FileChangeTest, AFolderListsNewChangedAndDeletedFilesUntilItIsRecorded) {
                                                    Line("out/gone.html", FileState::New),
                                                    Line("out/keep.html", FileState::New),
                                                    Line("out/touch.html", FileState::New)}));
-    EXPECT_TRUE(manager.MarkFolderAsPublished(Kavo::IO::Filename(folder.Path("out").c_str()), "").empty());
+    EXPECT_EQ(manager.MarkFolderAsPublished(Kavo::IO::Filename(folder.Path("out").c_str()), "").size(), 4u);
     EXPECT_TRUE(Changes().empty());
     EXPECT_EQ(Changes("ftp").size(), 4u) << "another key has no records";
 
@@ -224,9 +224,10 @@ TEST_F(FileChangeTest, AFolderListsNewChangedAndDeletedFilesUntilItIsRecorded) {
                                                    Line("out/pipe.html", FileState::Unreadable)}));
     EXPECT_EQ(manager.GetContentReads() - before, 1u) << "only the touched file is read; the grown one differs in size";
 
-    const auto unreadable = manager.MarkFolderAsPublished(Kavo::IO::Filename(folder.Path("out").c_str()), "");
-    ASSERT_EQ(unreadable.size(), 1u);
-    EXPECT_EQ(unreadable[0].Path, folder.Path("out/pipe.html"));
+    const auto recorded = manager.MarkFolderAsPublished(Kavo::IO::Filename(folder.Path("out").c_str()), "");
+    ASSERT_EQ(recorded.size(), 4u);
+    EXPECT_EQ(recorded[3].Path, folder.Path("out/pipe.html"));
+    EXPECT_EQ(recorded[3].State, FileState::Unreadable);
     EXPECT_EQ(Changes(), std::vector<std::string>{Line("out/pipe.html", FileState::Unreadable)});
     EXPECT_EQ(Rows("FilePath='out/gone.html'"), 0);
     EXPECT_FALSE(manager.HasFileChanged(CString(folder.Path("out/touch.html")))) << "single answers agree";
