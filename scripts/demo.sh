@@ -83,3 +83,12 @@ if "$KTWEB" check "$SITE"; then echo "ktweb check found nothing, but the demo ha
 echo; echo "== ktweb sql"
 "$KTWEB" sql "$SITE" "SELECT TOP 3 [Name], [ObjectID], [BuildState] FROM [Page] WHERE [ParentPageID] IS NOT NULL ORDER BY [Name]"
 "$KTWEB" sql "$SITE" "SELECT Area, count(*) AS Items FROM PageItem GROUP BY Area ORDER BY Area" --sqlite --json
+
+echo; echo "== publishing: output files changed since they were recorded as published"
+printf '<p>home</p>' > "$SITE/index.html"
+printf '<p>about</p>' > "$SITE/about.html"
+"$KTWEB" changes "$SITE" --key demo-server
+"$KTWEB" mark-published "$SITE" --key demo-server
+printf '<p>HOME</p>' > "$SITE/index.html"
+rm "$SITE/about.html"
+"$KTWEB" changes "$SITE" --key demo-server
