@@ -261,8 +261,9 @@ struct Excluded {
     std::string folder;
 };
 
+// Unchanged files are left out, but for recording those whose record is not current.
 std::vector<Found> Scan(Kavo::Data::DataConnection& db, const Filename& folder, const CString& relativeFolder,
-                        const CString& key, const Excluded& excluded, std::uint64_t& contentReads) {
+                        const CString& key, const Excluded& excluded, bool forRecording, std::uint64_t& contentReads) {
     // "out/" below the project, "" for the project folder itself.
     std::string prefix = relativeFolder.str();
     if (prefix == ".") prefix.clear();
@@ -305,6 +306,9 @@ std::vector<Found> Scan(Kavo::Data::DataConnection& db, const Filename& folder, 
         // A dangling symbolic link has a record to lose, never a file to publish.
         if (entry.disk.status == Disk::Status::Missing && !record) continue;
         entry.check.State = entry.evaluation.state;
+        if (entry.evaluation.state == FileState::Unchanged &&
+            (!forRecording || (entry.evaluation.recordCurrent && !entry.disk.racy)))
+            continue;
         found.push_back(std::move(entry));
     }
     for (auto& [path, record] : records) {
@@ -335,7 +339,7 @@ std::vector<WebFileChangeManager::FileCheck> WebFileChangeManager::GetChangedFil
     const Filename absolute = folder.GetAbsolutePath(GetWeb() ? GetWeb()->Settings.get_BaseFolder() : Filename());
     std::vector<FileCheck> changes;
     for (Found& entry : Scan(Connection(GetWeb()), absolute, MakePathRelativeToWeb(absolute.GetPath()), key,
-                             ExcludedFiles(GetWeb()), m_contentReads))
+                             ExcludedFiles(GetWeb()), false, m_contentReads))
         if (entry.check.State != FileState::Unchanged) changes.push_back(std::move(entry.check));
     return changes;
 }
@@ -346,7 +350,7 @@ std::vector<WebFileChangeManager::FileCheck> WebFileChangeManager::MarkFolderAsP
     auto& db = Connection(GetWeb());
     auto transaction = db.BeginTransaction();
     std::vector<FileCheck> changes;
-    for (Found& entry : Scan(db, absolute, MakePathRelativeToWeb(absolute.GetPath()), key, ExcludedFiles(GetWeb()),
+    for (Found& entry : Scan(db, absolute, MakePathRelativeToWeb(absolute.GetPath()), key, ExcludedFiles(GetWeb()), true,
                                        m_contentReads)) {
         if (entry.check.State == FileState::Deleted) DeleteRecord(db, entry.check.Relative, key);
         const bool record = entry.check.State != FileState::Deleted && entry.check.State != FileState::Unreadable &&
