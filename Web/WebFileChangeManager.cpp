@@ -12,6 +12,8 @@
 #include "Resources/ResourceIds.h"
 #include "Web/WebProject.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -19,6 +21,9 @@
 #include <cmath>
 #include <ctime>
 #include <filesystem>
+#include <memory>
+#include <string_view>
+#include <system_error>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -76,24 +81,35 @@ struct Disk {
     bool racy = false;
 };
 
-Disk Examine(const char* path) {
+timespec Now() {
+    timespec now {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return now;
+}
+
+Disk FromStatus(const struct stat& st, const timespec& now) {
     Disk disk;
-    struct stat st {};
-    if (::stat(path, &st) != 0) {
-        disk.status = (errno == ENOENT || errno == ENOTDIR) ? Disk::Status::Missing : Disk::Status::NoStatus;
-        return disk;
-    }
     disk.status = Disk::Status::Present;
     disk.regular = S_ISREG(st.st_mode);
     disk.wholeDate = COleDateTime(static_cast<std::time_t>(st.st_mtim.tv_sec)).GetOleDate();
     disk.date = disk.wholeDate + static_cast<double>(st.st_mtim.tv_nsec) / 86400e9;
     disk.size = static_cast<long long>(st.st_size);
-    timespec now {};
-    clock_gettime(CLOCK_REALTIME, &now);
     const double age = static_cast<double>(now.tv_sec - st.st_mtim.tv_sec) +
                        static_cast<double>(now.tv_nsec - st.st_mtim.tv_nsec) / 1e9;
     disk.racy = age < kRacySeconds;
     return disk;
+}
+
+Disk Failed(int error) {
+    Disk disk;
+    disk.status = (error == ENOENT || error == ENOTDIR) ? Disk::Status::Missing : Disk::Status::NoStatus;
+    return disk;
+}
+
+Disk Examine(const char* path) {
+    struct stat st {};
+    if (::stat(path, &st) != 0) return Failed(errno);
+    return FromStatus(st, Now());
 }
 
 // The answer for one file; hash holds its content's hash when it was read.
@@ -253,12 +269,110 @@ struct Found {
     Evaluation evaluation;
 };
 
-// Walks folder and compares every file with the records of the key below it.
 // The project's own files, when the output folder holds the project: its database and
 // journals change with every record, and the temporary folder is no output.
 struct Excluded {
-    std::vector<std::string> files;
+    std::string databaseFolder;
+    std::vector<std::string> databaseNames;
     std::string folder;
+};
+
+// Lower case as MakePathRelativeToWeb writes it; ASCII names without a detour.
+void AppendLower(std::string& out, std::string_view name) {
+    bool ascii = true;
+    for (const char c : name) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    if (!ascii) {
+        out += Lower(CString(name)).view();
+        return;
+    }
+    for (const char c : name) out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+[[noreturn]] void ThrowUnreadableFolder(const std::string& folder, int error) {
+    throw Kavo::ApplicationException(
+        CString("The folder '" + folder + "' cannot be read: " + std::generic_category().message(error)));
+}
+
+// Walks an output folder with readdir and fstatat (the names are looked up in their open
+// folder, not path by path) and compares every file with the records of the key below it.
+// Symbolic links to folders are not followed. A folder that cannot be read stops the walk:
+// its files would otherwise count as deleted.
+class FolderScan {
+public:
+    FolderScan(std::unordered_map<std::string, Record>& records, const Excluded& excluded, bool forRecording,
+               std::uint64_t& contentReads)
+        : m_records(records), m_excluded(excluded), m_forRecording(forRecording), m_contentReads(contentReads),
+          m_now(Now()) {}
+
+    void Walk(const std::string& folder, std::string& relative) {
+        DIR* dir = ::opendir(folder.c_str());
+        if (!dir) ThrowUnreadableFolder(folder, errno);
+        const std::unique_ptr<DIR, int (*)(DIR*)> closer(dir, ::closedir);
+        const int fd = ::dirfd(dir);
+        const bool databaseFolder = folder == m_excluded.databaseFolder;
+        const std::size_t length = relative.size();
+        errno = 0;
+        while (const dirent* entry = ::readdir(dir)) {
+            const std::string_view name(entry->d_name);
+            if (name == "." || name == "..") continue;
+            relative.resize(length);
+            AppendLower(relative, name);
+            bool isFolder = entry->d_type == DT_DIR;
+            if (entry->d_type == DT_UNKNOWN) {
+                struct stat own {};
+                isFolder = ::fstatat(fd, entry->d_name, &own, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(own.st_mode);
+            }
+            const std::string path = folder + "/" + entry->d_name;
+            if (isFolder) {
+                if (path != m_excluded.folder) {
+                    relative += '/';
+                    Walk(path, relative);
+                }
+                continue;
+            }
+            if (databaseFolder && std::find(m_excluded.databaseNames.begin(), m_excluded.databaseNames.end(), name) !=
+                                      m_excluded.databaseNames.end())
+                continue;
+            struct stat st {};
+            const Disk disk = ::fstatat(fd, entry->d_name, &st, 0) == 0 ? FromStatus(st, m_now) : Failed(errno);
+            // A symbolic link to a folder is not followed.
+            if (disk.status == Disk::Status::Present && S_ISDIR(st.st_mode)) continue;
+            File(path, relative, disk);
+            errno = 0;
+        }
+        if (errno != 0) ThrowUnreadableFolder(folder, errno);
+        relative.resize(length);
+    }
+
+    std::vector<Found> found;
+
+private:
+    void File(const std::string& path, const std::string& relative, const Disk& disk) {
+        std::optional<Record> record;
+        if (const auto known = m_records.find(relative); known != m_records.end()) {
+            record = std::move(known->second);
+            m_records.erase(known);
+        }
+        // A dangling symbolic link has a record to lose, never a file to publish.
+        if (disk.status == Disk::Status::Missing && !record) return;
+        Evaluation evaluation = Evaluate(record, disk, path.c_str(), m_contentReads);
+        if (evaluation.state == FileState::Unchanged &&
+            (!m_forRecording || (evaluation.recordCurrent && !disk.racy)))
+            return;
+        Found entry;
+        entry.check.Path = CString(path);
+        entry.check.Relative = CString(relative);
+        entry.check.State = evaluation.state;
+        entry.disk = disk;
+        entry.evaluation = std::move(evaluation);
+        found.push_back(std::move(entry));
+    }
+
+    std::unordered_map<std::string, Record>& m_records;
+    const Excluded& m_excluded;
+    const bool m_forRecording;
+    std::uint64_t& m_contentReads;
+    const timespec m_now;
 };
 
 // Unchanged files are left out, but for recording those whose record is not current.
@@ -279,38 +393,12 @@ std::vector<Found> Scan(Kavo::Data::DataConnection& db, const Filename& folder, 
         records.emplace(path.str(), ReadRecord(row));
     }
 
-    std::vector<Found> found;
-    const fs::path root(folder.GetPath().str());
-    std::error_code ec;
-    fs::recursive_directory_iterator it(root, fs::directory_options::none, ec);
-    if (ec) throw Kavo::ApplicationException(CString("The folder '" + root.string() + "' cannot be read: " + ec.message()));
-    for (; it != fs::recursive_directory_iterator(); it.increment(ec)) {
-        if (ec) throw Kavo::ApplicationException(CString("The folder '" + root.string() + "' cannot be read: " + ec.message()));
-        std::error_code typeError;
-        if (it->is_directory(typeError)) {
-            if (!excluded.folder.empty() && it->path() == excluded.folder) it.disable_recursion_pending();
-            continue;
-        }
-        if (std::find(excluded.files.begin(), excluded.files.end(), it->path().string()) != excluded.files.end())
-            continue;
-        Found entry;
-        entry.check.Path = CString(it->path().string());
-        entry.check.Relative = Lower(CString(prefix + it->path().lexically_relative(root).generic_string()));
-        entry.disk = Examine(entry.check.Path.GetString());
-        std::optional<Record> record;
-        if (const auto known = records.find(entry.check.Relative.str()); known != records.end()) {
-            record = known->second;
-            records.erase(known);
-        }
-        entry.evaluation = Evaluate(record, entry.disk, entry.check.Path.GetString(), contentReads);
-        // A dangling symbolic link has a record to lose, never a file to publish.
-        if (entry.disk.status == Disk::Status::Missing && !record) continue;
-        entry.check.State = entry.evaluation.state;
-        if (entry.evaluation.state == FileState::Unchanged &&
-            (!forRecording || (entry.evaluation.recordCurrent && !entry.disk.racy)))
-            continue;
-        found.push_back(std::move(entry));
-    }
+    FolderScan scan(records, excluded, forRecording, contentReads);
+    std::string root = folder.GetPath().str();
+    while (root.size() > 1 && root.back() == '/') root.pop_back();
+    std::string relative = prefix;
+    scan.Walk(root, relative);
+    std::vector<Found> found = std::move(scan.found);
     for (auto& [path, record] : records) {
         Found entry;
         entry.check.Relative = CString(path);
@@ -325,10 +413,12 @@ std::vector<Found> Scan(Kavo::Data::DataConnection& db, const Filename& folder, 
 
 Excluded ExcludedFiles(WebProject* web) {
     Excluded excluded;
-    const std::string database = Connection(web).GetDatabaseFile().str();
+    const fs::path database = fs::path(Connection(web).GetDatabaseFile().str()).lexically_normal();
+    excluded.databaseFolder = database.parent_path().string();
     for (const char* suffix : {"", "-wal", "-shm", "-journal"})
-        excluded.files.push_back(fs::path(database + suffix).lexically_normal().string());
+        excluded.databaseNames.push_back(database.filename().string() + suffix);
     excluded.folder = fs::path(web->Settings.get_TempFolder().GetPath().str()).lexically_normal().string();
+    while (excluded.folder.size() > 1 && excluded.folder.back() == '/') excluded.folder.pop_back();
     return excluded;
 }
 
