@@ -231,6 +231,25 @@ TEST_F(FileChangeTest, AFolderListsNewChangedAndDeletedFilesUntilItIsRecorded) {
     EXPECT_EQ(Changes(), std::vector<std::string>{Line("out/pipe.html", FileState::Unreadable)});
     EXPECT_EQ(Rows("FilePath='out/gone.html'"), 0);
     EXPECT_FALSE(manager.HasFileChanged(CString(folder.Path("out/touch.html")))) << "single answers agree";
+
+    // A record made before hashes were kept gets one when the folder is recorded.
+    web.Settings.get_Connection().Execute("UPDATE FileChange SET ContentHash=NULL WHERE FilePath='out/keep.html'");
+    manager.MarkFolderAsPublished(Kavo::IO::Filename(folder.Path("out").c_str()), "");
+    EXPECT_EQ(Rows("FilePath='out/keep.html' AND ContentHash IS NOT NULL"), 1);
+}
+
+TEST_F(FileChangeTest, AnOutputFolderBesideTheProjectKeepsItsRecordsRelative) {
+    const std::string outside = folder.Path("../Output");
+    Write(outside + "/a.html", "a");
+    Write(outside + "/B.html", "b");
+    manager.MarkFileAsChanged(CString(outside + "/a.html"), "ftp");
+    EXPECT_EQ(Rows("FilePath='../output/a.html'"), 1);
+    const auto changes = manager.GetChangedFiles(Kavo::IO::Filename(outside.c_str()), "ftp");
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(changes[0].Relative, "../output/b.html");
+    EXPECT_EQ(changes[0].State, FileState::New);
+    EXPECT_TRUE(manager.GetChangedFiles(Kavo::IO::Filename(folder.Path().c_str()), "ftp").empty())
+        << "the project folder holds none of them, and its database is no output";
 }
 
 TEST(PublishFileOperationManagerTest, TheLastConstructedIsCurrentUntilOneIsDestroyed) {
