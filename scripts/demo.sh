@@ -115,3 +115,11 @@ printf 'battery staple\n' | "$KTWEB" add-user "$SITE" ben --role editor --inacti
 "$KTWEB" set-attribute "$SITE" url_postfix '?lang=de'
 "$KTWEB" set-attribute "$SITE" --page 'Main_Site$Products' footer 'Prices without VAT'
 "$KTWEB" attributes "$SITE" 'Main_Site$Groessen_und_Masse'
+echo; echo "== publishing: output files changed since they were recorded as published"
+printf '<p>home</p>' > "$SITE/index.html"
+printf '<p>about</p>' > "$SITE/about.html"
+"$KTWEB" changes "$SITE" --key demo-server
+"$KTWEB" mark-published "$SITE" --key demo-server
+printf '<p>HOME</p>' > "$SITE/index.html"
+rm "$SITE/about.html"
+"$KTWEB" changes "$SITE" --key demo-server

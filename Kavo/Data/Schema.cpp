@@ -77,6 +77,8 @@ Column Memo(const char* name) { return {name, Type::Memo}; }
 // Counts the stores of a row, so that a store of an object read before another writer's
 // store is refused instead of overwriting it; NULL (rows written without it) counts as 0.
 Column RowVersion() { return {"RowVersion", Type::Long}; }
+// SHA-256 of a file's content as 64 lower-case hexadecimal digits; NULL when not known.
+Column ContentHash() { return {"ContentHash", Type::Text, 64, false, Case::Exact}; }
 
 std::string Q(std::string_view name) {
     std::string out = "\"";
@@ -218,7 +220,8 @@ const DatabaseSchema& WebSchema() {
               Text("Object", kName), Text("Path", kName)},
              {{"Publishing_Path", {"Path", "Template"}}, {"Publishing_Object", {"Object"}}}},
             {"FileChange",
-             {Text("FilePath", kName, true), Text("Unique", kName), Date("FileDate")},
+             {Text("FilePath", kName, true), Text("Unique", kName), Date("FileDate"), Long("FileSize"),
+              ContentHash()},
              {{"FileChange_Key", {"FilePath", "Unique"}, true}, {"FileChange_Unique", {"Unique"}}}},
             {"BackpackInfo",
              {Long("RefID", true), Long("RefType", true), Text("Name", kName, true), Memo("Value")},
@@ -591,6 +594,21 @@ void AddRowVersions(sqlite3* db, const DatabaseSchema& schema) {
     }
 }
 
+// Version 3 -> 4: FileChange records the size and content hash of a file beside its time.
+// Earlier steps may have made the columns already (they build tables from the declarations).
+void AddFileContentColumns(sqlite3* db, const DatabaseSchema& schema) {
+    for (const Table& table : schema.tables) {
+        if (std::string_view(table.name) != "FileChange" || !TableExists(db, table.name)) continue;
+        for (const Column& column : table.columns) {
+            const std::string_view name = column.name;
+            if (name != "FileSize" && name != "ContentHash") continue;
+            const bool present = QueryInt(db, "SELECT count(*) FROM pragma_table_info(" + L(table.name) +
+                                                  ") WHERE name = " + L(name) + " COLLATE NOCASE") > 0;
+            if (!present) Exec(db, "ALTER TABLE " + Q(table.name) + " ADD COLUMN " + ColumnSql(table, column, false));
+        }
+    }
+}
+
 struct UpgradeStep {
     int toVersion;
     const char* description;
@@ -607,6 +625,9 @@ const std::vector<UpgradeStep>& Steps() {
          RebuildTables},
         {3, "row versions: Page, PageItem, Asset, ArticleStyle and DatabaseStyle get the column RowVersion",
          AddRowVersions},
+        {4, "file contents: FileChange gets the columns FileSize and ContentHash (SHA-256), NULL for the rows "
+            "recorded before",
+         AddFileContentColumns},
     };
     return steps;
 }

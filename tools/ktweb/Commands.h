@@ -68,5 +68,8 @@ int RunUsers(int argc, char** argv);        // users DIR
 int RunAddUser(int argc, char** argv);      // add-user DIR NAME --role ROLE... [--inactive] (password on stdin)
 int RunAttributes(int argc, char** argv);   // attributes DIR [PAGE]
 int RunSetAttribute(int argc, char** argv); // set-attribute DIR [--page PAGE] NAME VALUE
+// Publishing: output files changed since they were last recorded as published.
+int RunChanges(int argc, char** argv);       // changes DIR [--key KEY]
+int RunMarkPublished(int argc, char** argv); // mark-published DIR [--key KEY]
 
 } // namespace Ktweb

@@ -74,7 +74,13 @@ void PrintHelp() {
               "  attributes DIR [PAGE] list the attributes that apply to a page (id or object id), each with\n"
               "                        where it comes from (page, ancestor, global); without PAGE the globals\n"
               "  set-attribute DIR [--page PAGE] NAME VALUE\n"
-              "                        set an attribute of the page, or a global one");
+              "                        set an attribute of the page, or a global one\n"
+              "  changes DIR [--key KEY]\n"
+              "                        list the output files that are new, changed or deleted since they\n"
+              "                        were last recorded as published (for the publishing target KEY);\n"
+              "                        a file counts as changed when its content differs\n"
+              "  mark-published DIR [--key KEY]\n"
+              "                        record the output folder's files as published (for KEY)");
 }
 
 // new-web / new-template: 0 when made, 1 when it failed, 2 for a missing argument.
@@ -138,6 +144,8 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[1], "add-user") == 0) return Ktweb::RunAddUser(argc, argv);
     if (std::strcmp(argv[1], "attributes") == 0) return Ktweb::RunAttributes(argc, argv);
     if (std::strcmp(argv[1], "set-attribute") == 0) return Ktweb::RunSetAttribute(argc, argv);
+    if (std::strcmp(argv[1], "changes") == 0) return Ktweb::RunChanges(argc, argv);
+    if (std::strcmp(argv[1], "mark-published") == 0) return Ktweb::RunMarkPublished(argc, argv);
     std::fprintf(stderr, "ktweb: unknown command '%s'\n", argv[1]);
     PrintHelp();
     return 2;

@@ -10,7 +10,11 @@
 #include <openssl/params.h>
 #include <openssl/rand.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -305,11 +309,9 @@ bool Simple::SecureEquals(const CString& a, const CString& b) {
     return equal;
 }
 
-CString Simple::CalculateHash(const CString& text) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    if (EVP_Digest(text.GetString(), text.view().size(), digest, &size, EVP_sha256(), nullptr) != 1)
-        throw CryptographyException("Hashing failed: %s", OpenSslError());
+namespace {
+
+CString HexDigest(const unsigned char* digest, unsigned int size) {
     static const char digits[] = "0123456789abcdef";
     std::string hex;
     hex.reserve(size * 2);
@@ -318,6 +320,47 @@ CString Simple::CalculateHash(const CString& text) {
         hex += digits[digest[i] & 0x0F];
     }
     return CString(std::move(hex));
+}
+
+} // namespace
+
+CString Simple::CalculateHash(const CString& text) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    if (EVP_Digest(text.GetString(), text.view().size(), digest, &size, EVP_sha256(), nullptr) != 1)
+        throw CryptographyException("Hashing failed: %s", OpenSslError());
+    return HexDigest(digest, size);
+}
+
+bool Simple::CalculateFileHash(const char* path, CString& hash) {
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    bool ok = context && EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) == 1;
+    std::array<unsigned char, 64 * 1024> block;
+    while (ok) {
+        const ssize_t got = ::read(fd, block.data(), block.size());
+        if (got == 0) break;
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            ok = false; // EISDIR for a folder, EIO, ...
+            break;
+        }
+        ok = EVP_DigestUpdate(context.get(), block.data(), static_cast<std::size_t>(got)) == 1;
+    }
+    ::close(fd);
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    if (!ok || EVP_DigestFinal_ex(context.get(), digest, &size) != 1) return false;
+    hash = HexDigest(digest, size);
+    return true;
+}
+
+bool Simple::IsHashText(std::string_view text) {
+    if (text.size() != 64) return false;
+    for (const char c : text)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    return true;
 }
 
 } // namespace Kavo::Security::Cryptography

@@ -2,6 +2,8 @@
 
 #include "Framework/CString.h"
 #include "Framework/Export.h"
+
+#include <string_view>
 #include "Kavo/Exception.h"
 
 namespace Kavo::Security::Cryptography {
@@ -54,6 +56,12 @@ public:
 
     // One-way hash: SHA-256 of the UTF-8 bytes as 64 lower-case hexadecimal digits.
     static CString CalculateHash(const CString& text);
+    // SHA-256 of a file's bytes in the same form, read in blocks. False, with hash
+    // untouched, when the file cannot be opened or read (a folder, no permission, ...).
+    static bool CalculateFileHash(const char* path, CString& hash);
+    // True for a text CalculateHash or CalculateFileHash can give: 64 lower-case
+    // hexadecimal digits.
+    static bool IsHashText(std::string_view text);
 
     // Iterations of PBKDF2 for the per-text keys of "ktenc1" and the master key of "ktenc2"
     // (fixed by the forms: changing it needs a new tag). About 40 ms per key on a current

@@ -155,7 +155,9 @@ TEST_F(ReadOnlyTest, TheReadOnlyOptionOpensForReading) {
         DataTest::Open(db, CString(file), "Read Only=true;");
         ADD_FAILURE() << "opened";
     } catch (const DatabaseException& e) {
-        EXPECT_NE(std::string(e.what()).find("must be upgraded to version 3, but it is read-only"), std::string::npos)
+        EXPECT_NE(std::string(e.what()).find("must be upgraded to version " + std::to_string(Schema::CurrentVersion) +
+                                             ", but it is read-only"),
+                  std::string::npos)
             << e.what();
     }
 }

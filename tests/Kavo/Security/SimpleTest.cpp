@@ -1,8 +1,10 @@
 #include "Kavo/Configuration/ConfigurationSettings.h"
+#include "Kavo/IO/TempFolder.h"
 #include "Kavo/Security/Cryptography/Simple.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 
 using Kavo::Security::Cryptography::CryptographyException;
@@ -121,4 +123,25 @@ TEST(Simple, HashIsSha256Hex) {
     EXPECT_EQ(Simple::CalculateHash(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
     EXPECT_EQ(Simple::CalculateHash("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
     EXPECT_NE(Simple::CalculateHash("Templates"), Simple::CalculateHash("templates"));
+}
+
+TEST(Simple, FileHashIsTheHashOfItsBytesReadInBlocks) {
+    const TempFolder temp;
+    const std::filesystem::path folder = temp.Path();
+    // Larger than one block, with a NUL inside.
+    const std::string content = std::string(200000, 'x') + std::string("\0end", 4);
+    temp.Write("big.bin", content);
+    CString hash = "untouched";
+    ASSERT_TRUE(Simple::CalculateFileHash((folder / "big.bin").c_str(), hash));
+    EXPECT_EQ(hash, Simple::CalculateHash(CString(content)));
+    EXPECT_TRUE(Simple::IsHashText(hash.view()));
+
+    hash = "untouched";
+    EXPECT_FALSE(Simple::CalculateFileHash(folder.c_str(), hash)) << "a folder has no bytes to read";
+    EXPECT_FALSE(Simple::CalculateFileHash((folder / "missing").c_str(), hash));
+    EXPECT_EQ(hash, "untouched");
+
+    for (const char* text : {"", "abc", "E3B0C44298FC1C149AFBF4C8996FB92427AE41E4649B934CA495991B7852B855",
+                             "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b85"})
+        EXPECT_FALSE(Simple::IsHashText(text)) << text;
 }
