@@ -164,6 +164,17 @@ void Image::Scale(unsigned int width, unsigned int height) {
     m_data->asRead = false;
 }
 
+void Image::Verify() const {
+    if (!m_data) throw ImageException("Cannot check an image that has not been read");
+    try {
+        const std::string name = m_data->source.GetPath().str() + m_data->loadOptions;
+        // A small thumbnail reads all of the data but keeps little of it.
+        (void)VImage::thumbnail(name.c_str(), 64, VImage::option()->set("fail_on", VIPS_FAIL_ON_TRUNCATED)).avg();
+    } catch (const VError& error) {
+        throw ImageException("The image '%s' is damaged: %s", m_data->source, Reason(error));
+    }
+}
+
 void Image::Write(const Filename& file) const {
     if (!m_data) throw ImageException("Cannot write the image '%s': no image has been read", file);
     const CString ext = LowerExt(file);

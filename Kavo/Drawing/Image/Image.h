@@ -51,6 +51,11 @@ public:
     // A 0 leaves that dimension free (only the other limits); 0 and 0 change nothing.
     void Scale(unsigned int width, unsigned int height);
 
+    // Decodes every pixel of the file once (shrunk while decoding where the type allows),
+    // so that damaged or truncated data raises ImageException before the file is used as
+    // it is, for example copied unchanged.
+    void Verify() const;
+
     // Width and height of one frame; 0 for an empty image.
     unsigned int GetWidth() const;
     unsigned int GetHeight() const;
