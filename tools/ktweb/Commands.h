@@ -2,6 +2,10 @@
 
 #include "Web/WebSettings.h"
 
+namespace Common::Webbing {
+class WebImageAsset;
+}
+
 #include <string>
 #include <vector>
 
@@ -56,5 +60,11 @@ std::string Json(const CString& text);
 
 // One line per template link of the settings.
 void PrintTemplateLinks(const Common::Webbing::WebSettings& settings);
+
+// Image and file assets with their files.
+int RunAddImage(int argc, char** argv); // add-image DIR FILE [--width N] [--type jpg|png|webp|gif]
+int RunAddFile(int argc, char** argv);  // add-file DIR FILE [FOLDER]
+// "size=WxH type=jpg" of an image asset's file, or "type=jpg (file missing)".
+CString DescribeImageFile(const Common::Webbing::WebImageAsset& image);
 
 } // namespace Ktweb

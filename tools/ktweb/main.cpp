@@ -59,7 +59,13 @@ void PrintHelp() {
               "                        into the web's output folder, others into a subfolder of their name)\n"
               "  add-item-template TEMPLATE NAME TYPE [STYLE]\n"
               "                        add an item template (TYPE: Article, Navigation, Overview, Toc,\n"
-              "                        Database, Formular) for an article style");
+              "                        Database, Formular) for an article style\n"
+              "  add-image DIR FILE [--width N] [--type jpg|png|webp|gif]\n"
+              "                        import a picture as an image asset: at most N pixels wide (never\n"
+              "                        enlarged), written as TYPE (default: the best web type of FILE)\n"
+              "  add-file DIR FILE [FOLDER]\n"
+              "                        copy a file into the project's files folder (below FOLDER) as a\n"
+              "                        file asset");
 }
 
 // new-web / new-template: 0 when made, 1 when it failed, 2 for a missing argument.
@@ -117,6 +123,8 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[1], "sql") == 0) return Ktweb::RunSql(argc, argv);
     if (std::strcmp(argv[1], "link-template") == 0) return Ktweb::RunLinkTemplate(argc, argv);
     if (std::strcmp(argv[1], "add-item-template") == 0) return Ktweb::RunAddItemTemplate(argc, argv);
+    if (std::strcmp(argv[1], "add-image") == 0) return Ktweb::RunAddImage(argc, argv);
+    if (std::strcmp(argv[1], "add-file") == 0) return Ktweb::RunAddFile(argc, argv);
     std::fprintf(stderr, "ktweb: unknown command '%s'\n", argv[1]);
     PrintHelp();
     return 2;
