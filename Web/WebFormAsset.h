@@ -39,8 +39,8 @@ public:
     // Clears the asset and sets the defaults: action URL (6264), subject (6224) and
     // grid template (6223); the elements stay.
     void Reset() override;
-    // Part 0: the general page (name), 1: the mail page (e-mail address, success and
-    // error URL, script, grid template), -1: both; the object id is checked for every part.
+    // part 0 checks the general page (name), 1 the mail page (e-mail address, success and
+    // error URL, script, grid template), -1 both; the object id is checked for every part.
     void Validate(int part) override;
     using WebAsset::Validate;
     unsigned int GetDisplayIcon() const override;
