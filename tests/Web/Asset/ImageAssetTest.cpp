@@ -169,7 +169,7 @@ TEST_F(ImageAsset, ScaleShrinksTheFileInPlaceAndClonesGetAFreeName) {
     const std::string good = Bytes(ImagesFolder() + "/photo.jpg");
     std::ofstream(ImagesFolder() + "/photo.jpg", std::ios::binary) << good.substr(0, good.size() / 2);
     const long rows = CountRows("SELECT COUNT(*) FROM Asset");
-    EXPECT_THROW(image->Clone(10, 10), ImageException);
+    EXPECT_THROW(image->Clone(100, 0), ImageException);
     EXPECT_EQ(rows, CountRows("SELECT COUNT(*) FROM Asset"));
     EXPECT_FALSE(fs::exists(ImagesFolder() + "/photo_04.jpg"));
 }
