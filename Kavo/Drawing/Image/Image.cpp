@@ -92,6 +92,8 @@ struct Image::Data {
     std::string loadOptions;
     // Still the picture as read: a scale may shrink while decoding the file.
     bool asRead = true;
+    // A JPEG, which decodes at an eighth of its size for a check of its data.
+    bool jpeg = false;
 };
 
 Image::Image() = default;
@@ -127,6 +129,7 @@ void Image::Read(const Filename& file) {
         std::string name(loader);
         std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
         const bool animated = name.find("gif") != std::string::npos || name.find("webp") != std::string::npos;
+        data->jpeg = name.find("jpeg") != std::string::npos;
         // Damaged pixel data must fail, not turn into grey rows. The options always end
         // the name, so a "[" in the file name itself is never taken for options.
         data->loadOptions = animated ? "[n=-1,fail_on=truncated]" : "[fail_on=truncated]";
@@ -168,9 +171,11 @@ void Image::Scale(unsigned int width, unsigned int height) {
 void Image::Verify() const {
     if (!m_data) throw ImageException("Cannot check an image that has not been read");
     try {
-        const std::string name = m_data->source.GetPath().str() + m_data->loadOptions;
-        // A small thumbnail reads all of the data but keeps little of it.
-        (void)VImage::thumbnail(name.c_str(), 64, VImage::option()->set("fail_on", VIPS_FAIL_ON_TRUNCATED)).avg();
+        // Every pixel is read, so the decoder meets every byte of the data; a JPEG at an
+        // eighth of its size, which reads all of the data but keeps little of it.
+        std::string name = m_data->source.GetPath().str() + m_data->loadOptions;
+        if (m_data->jpeg) name.insert(name.size() - 1, ",shrink=8");
+        (void)VImage::new_from_file(name.c_str(), VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL)).avg();
     } catch (const VError& error) {
         throw ImageException("The image '%s' is damaged: %s", m_data->source, Reason(error));
     }
