@@ -1,6 +1,7 @@
 #include "Web/WebAsset.h"
 
 #include "Common/MessageRaising.h"
+#include "Framework/FileStatus.h"
 #include "Kavo/Core/StringHelper.h"
 #include "Kavo/Core/ValidationException.h"
 #include "Kavo/Data/DataConnection.h"
@@ -128,6 +129,22 @@ void WebAsset::Delete() {
 void WebAsset::Validate() {
     if (GetAssetManager().IsAssetObjectIDInUse(m_objectID, m_id))
         RaiseMessage<ValidationException>(IDS_ASSET_OBJECTID_IN_USE);
+}
+
+long WebAsset::MeasureFileSize(const Kavo::IO::Filename& file) {
+    CFileStatus status;
+    if (!file.FileExists() || !CFile::GetStatus(file.GetString(), status)) return 0;
+    return static_cast<long>(status.m_size);
+}
+
+CString WebAsset::FormatPrintableFileSize(long bytes) {
+    return Kavo::Exception::Format(IDS_FILESIZE_KB, StringHelper::FormatFileSize(static_cast<double>(bytes) * 0.0009765625));
+}
+
+COleDateTime WebAsset::GetFileModificationDate(const Kavo::IO::Filename& file) {
+    CFileStatus status;
+    if (!file.FileExists() || !CFile::GetStatus(file.GetString(), status)) return COleDateTime();
+    return COleDateTime(status.m_mtime);
 }
 
 boost::shared_ptr<WebAssetCategory> WebAsset::GetAssetCategory() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Common/WebEntityBase.h"
+#include "Framework/COleDateTime.h"
 #include "Framework/CString.h"
 #include "Framework/Export.h"
 #include "Framework/Variant.h"
@@ -111,6 +112,13 @@ protected:
     WebAssetManager& GetAssetManager() const;
     // The host's dependency manager; null when none is installed.
     WebDependencyManager* GetDependencyManager() const;
+
+    // The file measures image and file assets show: the size in bytes (0 for a missing
+    // file), the size as message 6221 ("%s kB"), and the last modification (the zero date,
+    // 30 December 1899, for a missing file).
+    static long MeasureFileSize(const Kavo::IO::Filename& file);
+    static CString FormatPrintableFileSize(long bytes);
+    static COleDateTime GetFileModificationDate(const Kavo::IO::Filename& file);
 
     long m_id = 0;
     AssetTypeEnum m_type = AssetTypeNone;

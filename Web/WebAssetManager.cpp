@@ -20,6 +20,8 @@
 #include "Web/WebProject.h"
 #include "Web/WebTextAsset.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <set>
@@ -694,19 +696,30 @@ void WebAssetManager::GetAllDynamicFolderPathes(WebFolderAsset* const asset, std
         CString text;
         RegularExpression expression;
     };
-    const auto makeRules = [](const WebFolderAsset::ItemList& items) {
+    const auto makeRules = [asset](const WebFolderAsset::ItemList& items, const char* kind) {
         std::vector<Rule> rules;
         for (const auto& item : items) {
             if (!item) continue;
             CString text = item->Value;
             text.MakeLower();
             const bool regex = item->MatchKind == WebFolderAsset::IncludeExcludeItem::MatchKindRegex;
-            rules.push_back({regex, text, regex ? RegularExpression(text, item->RegexFlags) : RegularExpression()});
+            rules.push_back({regex, text, RegularExpression()});
+            if (!regex) continue;
+            // Compiled before the walk, so that a bad rule is reported by its own text.
+            try {
+                rules.back().expression = RegularExpression(text, item->RegexFlags);
+                rules.back().expression.Compile();
+            } catch (const Kavo::Text::RegularExpressions::RegularExpressionException& error) {
+                throw Kavo::Text::RegularExpressions::RegularExpressionException(
+                    item->Value, CString(fmt::format("invalid {} rule (flags \"{}\") of the folder asset '{}': {}", kind,
+                                                     item->RegexFlags.view(), asset->get_Name().view(),
+                                                     error.GetMessage().view())));
+            }
         }
         return rules;
     };
-    const std::vector<Rule> excludes = makeRules(asset->get_ExcludeItems());
-    const std::vector<Rule> includes = makeRules(asset->get_IncludeItems());
+    const std::vector<Rule> excludes = makeRules(asset->get_ExcludeItems(), "exclude");
+    const std::vector<Rule> includes = makeRules(asset->get_IncludeItems(), "include");
     const auto matches = [](const std::vector<Rule>& rules, const CString& path) {
         for (const Rule& rule : rules)
             if (rule.regex ? rule.expression.Test(path) : path.Find(rule.text) >= 0) return true;

@@ -1,8 +1,10 @@
 #include "Web/WebFileAsset.h"
 
+#include "Kavo/Core/FileHelper.h"
 #include "Kavo/Data/DataConnection.h"
 #include "Kavo/Data/DataRecordset.h"
 #include "Kavo/Text/StringBuilder.h"
+#include "Resources/ResourceIds.h"
 #include "Web/WebAssetManager.h"
 #include "Web/WebDependencyManager.h"
 
@@ -64,6 +66,56 @@ void WebFileAsset::Delete() {
         ownFile ? GetAssetManager().GetRealMediaPath(file, false, "delete the file") : Kavo::IO::Filename();
     WebAsset::Delete();
     if (!realFile.IsEmpty()) realFile.DeleteFile();
+}
+
+void WebFileAsset::ReImport(const Kavo::IO::Filename& source) {
+    if (IsEmpty() || m_isDynamicallyLinked) return;
+    const Kavo::IO::Filename file =
+        GetAssetManager().GetRealMediaPath(GetAssetManager().GetFileAssetFilePath(this), false, "re-import the file");
+    FileHelper::CopyFile(source, file, false);
+    m_fileSize = -1; // changed by this object, so measured anew
+    m_lastImportedFilepath = source;
+    Store();
+}
+
+long WebFileAsset::CalcGetFileSize() const {
+    if (m_fileSize == -1) m_fileSize = MeasureFileSize(GetAssetManager().GetFileAssetFilePath(this));
+    return m_fileSize;
+}
+
+CString WebFileAsset::GetPrintableFileSize() const { return FormatPrintableFileSize(GetFileSize()); }
+
+COleDateTime WebFileAsset::GetFileChangeDate() const {
+    return GetFileModificationDate(GetAssetManager().GetFileAssetFilePath(this));
+}
+
+unsigned int WebFileAsset::GetDisplayIcon() const {
+    using namespace KtCommonWebTemplate::Resources;
+    if (!GetAssetManager().GetFileAssetFilePath(this).FileExists()) return IDI_FILE_ASSET_NOT_FOUND;
+    return m_isDynamicallyLinked ? IDI_FILE_ASSET_DYNAMIC : IDI_FILE_ASSET;
+}
+
+_variant_t WebFileAsset::GetColumnDisplayText(int column) const {
+    switch (column) {
+    case 0:
+        if (GetAssetManager().GetFileAssetFilePath(this).FileExists()) return _variant_t(m_name);
+        return _variant_t(Kavo::Exception::Format(KtCommonWebTemplate::Resources::IDS_FILE_NOT_FOUND, m_name));
+    case 1: return _variant_t(GetPrintableFileSize());
+    case 2: return _variant_t(Kavo::IO::Filename(m_value).GetExt());
+    case 3: return _variant_t(GetFileChangeDate().Format());
+    default: return WebAsset::GetColumnDisplayText(column);
+    }
+}
+
+_variant_t WebFileAsset::GetColumnDisplayText(const CString& columnName) const {
+    if (columnName == "ModifyDate") return _variant_t(GetFileChangeDate().Format());
+    return WebAsset::GetColumnDisplayText(columnName);
+}
+
+int WebFileAsset::CompareColumn(EntityDisplayBase* const other, int column) const {
+    if (const auto* file = dynamic_cast<const WebFileAsset*>(other); file && column == 0)
+        return m_value.CompareNoCase(file->m_value);
+    return WebAsset::CompareColumn(other, column);
 }
 
 CString WebFileAsset::GetPrintableRelativeFolderPath() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Framework/COleDateTime.h"
 #include "Framework/CString.h"
 #include "Framework/Export.h"
 #include "Web/WebAsset.h"
@@ -35,6 +36,30 @@ public:
     void Validate() override { WebAsset::Validate(); }
     using WebAsset::Validate;
 
+    // 6308 when the file is missing, else 6304 for a dynamically linked file, 6206 for others.
+    unsigned int GetDisplayIcon() const override;
+    // 0: the name, or message 6222 when the file is missing; 1: the printable size;
+    // 2: the extension of the file name; 3 and "ModifyDate": the change date
+    // ("YYYY-MM-DD HH:MM:SS").
+    _variant_t GetColumnDisplayText(int column) const override;
+    _variant_t GetColumnDisplayText(const CString& columnName) const override;
+    // Column 0 by file name, without letter case.
+    int CompareColumn(EntityDisplayBase* const other, int column) const override;
+    using WebAsset::CompareColumn;
+
+    // Copies source over the asset's file and stores the asset with source as its last
+    // imported path. Does nothing for an asset not yet stored or dynamically linked: a
+    // file outside the project is never overwritten. Raises Kavo::IO::IOException (the
+    // file unchanged) when the copy fails or the file's real path lies outside the
+    // project's media folder.
+    void ReImport(const Kavo::IO::Filename& source);
+    // Bytes of the file, measured once per object (0 when missing).
+    long GetFileSize() const { return CalcGetFileSize(); }
+    // The size as "%s kB" (6221).
+    CString GetPrintableFileSize() const;
+    // The file's last modification; the zero date when missing.
+    COleDateTime GetFileChangeDate() const;
+
     const CString& get_Filename() const { return m_value; }
     void put_Filename(const CString& name) { m_value = name; }
     // The folder label the user entered (the "Value2" column).
@@ -50,6 +75,8 @@ public:
     CString GetPrintableRelativeFolderPath() const;
 
 protected:
+    long CalcGetFileSize() const;
+
     CString m_folder;
     CString m_sourceFolderRelative;
     bool m_isDynamicallyLinked = false;

@@ -3,7 +3,9 @@
 #include "Kavo/Convert.h"
 #include "Kavo/Data/DataConnection.h"
 #include "Kavo/Data/DataRecordset.h"
+#include "Kavo/IO/Filename.h"
 #include "Kavo/Text/StringBuilder.h"
+#include "Resources/ResourceIds.h"
 #include "Web/WebDependencyManager.h"
 #include "Web/WebProject.h"
 
@@ -147,6 +149,24 @@ void WebFolderAsset::OnStoreValues(IXMLDOMElementPtr& element) const {
 CString WebFolderAsset::GetEffectiveSourceFolderAbsolute() const {
     if (m_sourceFolderAbsolute.Find("$(") < 0 || !GetWeb()) return m_sourceFolderAbsolute;
     return GetWeb()->CompletePathes(m_sourceFolderAbsolute).GetUnwindPath().GetPath();
+}
+
+unsigned int WebFolderAsset::GetDisplayIcon() const {
+    using namespace KtCommonWebTemplate::Resources;
+    return Kavo::IO::Filename(GetEffectiveSourceFolderAbsolute()).DirectoryExists() ? IDI_FOLDER_ASSET
+                                                                                    : IDI_FOLDER_ASSET_NOT_FOUND;
+}
+
+_variant_t WebFolderAsset::GetColumnDisplayText(int column) const {
+    if (column != 0) return WebAsset::GetColumnDisplayText(column);
+    if (Kavo::IO::Filename(GetEffectiveSourceFolderAbsolute()).DirectoryExists()) return _variant_t(m_sourceFolderAbsolute);
+    return _variant_t(Kavo::Exception::Format(KtCommonWebTemplate::Resources::IDS_FOLDER_NOT_FOUND, m_sourceFolderAbsolute));
+}
+
+int WebFolderAsset::CompareColumn(EntityDisplayBase* const other, int column) const {
+    if (const auto* folder = dynamic_cast<const WebFolderAsset*>(other); folder && column == 0)
+        return m_sourceFolderAbsolute.CompareNoCase(folder->m_sourceFolderAbsolute);
+    return WebAsset::CompareColumn(other, column);
 }
 
 WebFolderAsset::ItemPtr WebFolderAsset::FindIncludeItemByName(const CString& name) const { return FindByName(m_includeItems, name); }

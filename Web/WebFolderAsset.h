@@ -60,6 +60,15 @@ public:
     ItemList& get_ExcludeItems() { return m_excludeItems; }
     const ItemList& get_ExcludeItems() const { return m_excludeItems; }
 
+    // 6207, or 6307 when the effective source folder does not exist.
+    unsigned int GetDisplayIcon() const override;
+    // Column 0: SourceFolderAbsolute, or message 6414 when the effective folder is missing.
+    _variant_t GetColumnDisplayText(int column) const override;
+    using WebAsset::GetColumnDisplayText;
+    // Column 0 by SourceFolderAbsolute, without letter case.
+    int CompareColumn(EntityDisplayBase* const other, int column) const override;
+    using WebAsset::CompareColumn;
+
     // SourceFolderAbsolute, completed by the project and with ".." resolved when it
     // holds a "$(" path variable.
     CString GetEffectiveSourceFolderAbsolute() const;

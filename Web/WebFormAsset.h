@@ -1,20 +1,30 @@
 #pragma once
 
+#include "Common/SomeHeapT.h"
 #include "Framework/CString.h"
 #include "Framework/Export.h"
 #include "Web/WebAsset.h"
+#include "Web/WebFormAssetElement.h"
+
+#include <list>
 
 namespace Common::Webbing {
 
 // A form: an asset of type form with a second row in the table "Form" (script URL,
 // success and error pages, e-mail address and subject, grid template, and the form
-// elements as one XML text); rows come from the view AssetFormView. The elements XML
-// is kept as its text and written back unchanged (it also fills the asset's
-// "Settings" column). Store announces itself to the dependency manager and writes
-// both rows in one transaction; Delete removes both.
-// Errors: as WebAsset. Single-threaded.
-class KTWEB_API WebFormAsset : public WebAsset {
+// elements as one XML text); rows come from the view AssetFormView. The elements live
+// in Elements, sorted by position when loaded; their XML ("fields" with one "field" per
+// element) fills both the "FieldValues" column and the asset's "Settings" column. Store
+// announces itself to the dependency manager and writes both rows in one transaction;
+// Delete removes both.
+// Errors: Validate raises ValidationException (6277, 6281 to 6286); a damaged elements
+// document raises Kavo::Xml::XmlException on load; otherwise as WebAsset.
+// Single-threaded.
+class KTWEB_API WebFormAsset : public WebAsset, public SomeHeapT<WebFormAssetElement> {
 public:
+    using ElementPtr = boost::shared_ptr<WebFormAssetElement>;
+    using ElementList = std::list<ElementPtr>;
+
     explicit WebFormAsset(WebProject* const web);
     WebFormAsset(const WebFormAsset& other);
     WebFormAsset& operator=(const WebFormAsset& other);
@@ -29,6 +39,22 @@ public:
     // Clears the asset and sets the defaults: action URL (6264), subject (6224) and
     // grid template (6223); the elements stay.
     void Reset() override;
+    // part 0 checks the general page (name), 1 the mail page (e-mail address, success and
+    // error URL, script, grid template), -1 both; the object id is checked for every part.
+    void Validate(int part) override;
+    using WebAsset::Validate;
+    unsigned int GetDisplayIcon() const override;
+    // Column 0: the name; column 1: the e-mail address.
+    _variant_t GetColumnDisplayText(int column) const override;
+    using WebAsset::GetColumnDisplayText;
+    int CompareColumn(EntityDisplayBase* const other, int column) const override;
+    using WebAsset::CompareColumn;
+
+    // The first element with that ID; else a new, empty element of this form that is not
+    // in the list.
+    ElementPtr GetElementByID(long id);
+    ElementList& get_Elements() { return m_elements; }
+    const ElementList& get_Elements() const { return m_elements; }
 
     const CString& get_ActionUrl() const { return m_actionUrl; }
     void put_ActionUrl(const CString& value) { m_actionUrl = value; }
@@ -46,12 +72,15 @@ public:
     void put_EMailSubject(const CString& value) { m_eMailSubject = value; }
     const CString& get_GridTemplateName() const { return m_gridTemplateName; }
     void put_GridTemplateName(const CString& value) { m_gridTemplateName = value; }
-    // The elements document ("fields" root); empty when the form has none stored.
-    const CString& get_ElementsXml() const { return m_elementsXml; }
-    void put_ElementsXml(const CString& xml) { m_elementsXml = xml; }
+    // The elements as their XML document, and the elements replaced by those of one.
+    CString get_ElementsXml() const { return StoreValues(); }
+    void put_ElementsXml(const CString& xml) { LoadValues(xml); }
 
 protected:
-    // The form's settings are its elements document, not the "base" block.
+    // Empties Elements and fills it with copies of other's elements, owned by this form.
+    void DoCopy(const WebFormAsset& other);
+    // The form's settings are its elements document, not the "base" block: LoadValues
+    // replaces Elements by the document's elements sorted by position (stable).
     void LoadValues(const CString& xml) override;
     CString StoreValues() const override;
 
@@ -62,7 +91,7 @@ protected:
     CString m_errorPageUrlTarget;
     CString m_eMailAddress;
     CString m_eMailSubject;
-    CString m_elementsXml;
+    ElementList m_elements;
     CString m_gridTemplateName;
 };
 

@@ -1,8 +1,20 @@
 #include "Web/WebImageImportFormat.h"
 
 #include "Kavo/Convert.h"
+#include "Web/ImageHelper.h"
 
 namespace Common::Webbing {
+
+Kavo::IO::Filename WebImageImportFormat::CalculateDestinationFilepath(const Kavo::IO::Filename& source) const {
+    const auto withType = [&source](const CString& ext) { return source.GetDriveAndDirAndName() + ext; };
+    switch (DstType) {
+    case ImageDstTypeBestWeb: return withType(ImageHelper::GetBestWebTypeForFileType(source.GetExt()));
+    case ImageDstTypeGif: return withType(".gif");
+    case ImageDstTypeJpg: return withType(".jpg");
+    case ImageDstTypePng: return withType(".png");
+    default: return source;
+    }
+}
 
 void WebImageImportFormat::SaveToXmlNode(IXMLDOMElementPtr& element) const {
     element.SetAttribute("dstType", DstType);

@@ -25,6 +25,11 @@ public:
     // No rule (DstType 0).
     bool IsEmpty() const { return DstType == ImageDstTypeNone; }
 
+    // The path an imported source gets: by DstType, the same folder and name with the
+    // best web type of the source's extension (BestWeb), ".gif", ".jpg" or ".png"; the
+    // source unchanged for None, Keep and unknown values.
+    Kavo::IO::Filename CalculateDestinationFilepath(const Kavo::IO::Filename& source) const;
+
     // Writes the five attributes "dstType", "setMaxWidth", "setMaxHeight", "maxWidth",
     // "maxHeight" on the element.
     void SaveToXmlNode(IXMLDOMElementPtr& element) const;

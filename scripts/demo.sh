@@ -123,3 +123,14 @@ printf '<p>about</p>' > "$SITE/about.html"
 printf '<p>HOME</p>' > "$SITE/index.html"
 rm "$SITE/about.html"
 "$KTWEB" changes "$SITE" --key demo-server
+echo; echo "== images and files (the picture is drawn right here, as a plain-text PPM)"
+awk 'BEGIN { w = 320; h = 200; print "P3"; print w, h; print 255;
+  for (y = 0; y < h; y++) for (x = 0; x < w; x++) {
+    d = (x - 160) * (x - 160) + (y - 150) * (y - 150);
+    if (d < 3600) print 255, 200, 60; else print int(40 + y), int(20 + y / 2), int(120 - y / 3) } }' \
+  > "$DEMO_DIR/sunset.ppm"
+"$KTWEB" add-image "$SITE" "$DEMO_DIR/sunset.ppm" --width 160
+"$KTWEB" add-image "$SITE" "$DEMO_DIR/sunset.ppm" --type png
+printf 'Opening hours: Mon-Fri 9-18\n' > "$DEMO_DIR/hours.txt"
+"$KTWEB" add-file "$SITE" "$DEMO_DIR/hours.txt" Downloads
+"$KTWEB" assets "$SITE"

@@ -6,7 +6,9 @@ set -euo pipefail
 PACKAGES=(
   g++ cmake make pkg-config
   libboost-dev libsqlite3-dev libpugixml-dev libpcre2-dev libssl-dev
-  libfmt-dev libmagick++-6.q16-dev
+  libfmt-dev libvips-dev
+  # Benchmark baseline only (bench/bench_images).
+  libmagick++-6.q16-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   # Fuzzing: clang with libFuzzer and the sanitizer runtimes, the symbolizer for readable
   # reports; ccache speeds up every build that has it.

@@ -3,6 +3,10 @@
 #include "Template/TemplateProject.h"
 #include "Web/WebSettings.h"
 
+namespace Common::Webbing {
+class WebImageAsset;
+}
+
 #include <string>
 #include <vector>
 
@@ -71,5 +75,10 @@ int RunSetAttribute(int argc, char** argv); // set-attribute DIR [--page PAGE] N
 // Publishing: output files changed since they were last recorded as published.
 int RunChanges(int argc, char** argv);       // changes DIR [--key KEY]
 int RunMarkPublished(int argc, char** argv); // mark-published DIR [--key KEY]
+// Image and file assets with their files.
+int RunAddImage(int argc, char** argv); // add-image DIR FILE [--width N] [--type jpg|png|webp|gif]
+int RunAddFile(int argc, char** argv);  // add-file DIR FILE [FOLDER]
+// "size=WxH type=jpg" of an image asset's file, or "type=jpg (file missing)".
+CString DescribeImageFile(const Common::Webbing::WebImageAsset& image);
 
 } // namespace Ktweb

@@ -55,16 +55,21 @@ int WithLinkProject(int argc, char** argv, int minArgs, int maxArgs, const char*
                     : WithProject(argc, argv, minArgs, maxArgs, usage, checked);
 }
 
-// One asset line: name, object id and category.
+// One asset line: name, object id and category, and what else there is to say of it.
 struct AssetLine {
     CString name;
     CString objectID;
     long categoryID;
+    CString detail;
 };
+
+CString Detail(const Common::Webbing::WebAsset&) { return CString(); }
+CString Detail(const Common::Webbing::WebImageAsset& image) { return " " + DescribeImageFile(image); }
 
 template <typename List> std::vector<AssetLine> Lines(const List& assets) {
     std::vector<AssetLine> lines;
-    for (const auto& asset : assets) lines.push_back({asset->get_Name(), asset->get_ObjectID(), asset->get_CategoryID()});
+    for (const auto& asset : assets)
+        lines.push_back({asset->get_Name(), asset->get_ObjectID(), asset->get_CategoryID(), Detail(*asset)});
     // Some lists come ordered by value; a listing reads best by name.
     std::stable_sort(lines.begin(), lines.end(),
                      [](const AssetLine& a, const AssetLine& b) { return a.name.CompareNoCase(b.name) < 0; });
@@ -82,16 +87,16 @@ void PrintAssetGroup(const char* title, WebAsset::AssetTypeEnum type, const std:
         std::printf("  category %s\n", category->get_Name().GetString());
         for (std::size_t i = 0; i < lines.size(); ++i) {
             if (lines[i].categoryID != category->get_ID()) continue;
-            std::printf("    %s [%s] category=%s\n", lines[i].name.GetString(), lines[i].objectID.GetString(),
-                        category->get_Name().GetString());
+            std::printf("    %s [%s] category=%s%s\n", lines[i].name.GetString(), lines[i].objectID.GetString(),
+                        category->get_Name().GetString(), lines[i].detail.GetString());
             printed[i] = true;
         }
     }
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (printed[i]) continue;
         const auto known = categoryNames.find(lines[i].categoryID);
-        std::printf("  %s [%s] category=%s\n", lines[i].name.GetString(), lines[i].objectID.GetString(),
-                    known == categoryNames.end() ? "(none)" : known->second.GetString());
+        std::printf("  %s [%s] category=%s%s\n", lines[i].name.GetString(), lines[i].objectID.GetString(),
+                    known == categoryNames.end() ? "(none)" : known->second.GetString(), lines[i].detail.GetString());
     }
 }
 

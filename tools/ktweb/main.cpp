@@ -80,7 +80,13 @@ void PrintHelp() {
               "                        were last recorded as published (for the publishing target KEY);\n"
               "                        a file counts as changed when its content differs\n"
               "  mark-published DIR [--key KEY]\n"
-              "                        record the output folder's files as published (for KEY)");
+              "                        record the output folder's files as published (for KEY)\n"
+              "  add-image DIR FILE [--width N] [--type jpg|png|webp|gif]\n"
+              "                        import a picture as an image asset: at most N pixels wide (never\n"
+              "                        enlarged), written as TYPE (default: the best web type of FILE)\n"
+              "  add-file DIR FILE [FOLDER]\n"
+              "                        copy a file into the project's files folder (below FOLDER) as a\n"
+              "                        file asset");
 }
 
 // new-web / new-template: 0 when made, 1 when it failed, 2 for a missing argument.
@@ -146,6 +152,8 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[1], "set-attribute") == 0) return Ktweb::RunSetAttribute(argc, argv);
     if (std::strcmp(argv[1], "changes") == 0) return Ktweb::RunChanges(argc, argv);
     if (std::strcmp(argv[1], "mark-published") == 0) return Ktweb::RunMarkPublished(argc, argv);
+    if (std::strcmp(argv[1], "add-image") == 0) return Ktweb::RunAddImage(argc, argv);
+    if (std::strcmp(argv[1], "add-file") == 0) return Ktweb::RunAddFile(argc, argv);
     std::fprintf(stderr, "ktweb: unknown command '%s'\n", argv[1]);
     PrintHelp();
     return 2;

@@ -1,0 +1,7 @@
+#include "Kavo/Drawing/Image/ImageException.h"
+
+namespace Kavo::Drawing::Image {
+
+ImageException::~ImageException() = default;
+
+} // namespace Kavo::Drawing::Image
