@@ -122,9 +122,11 @@ CString WebDatabaseItem::Dump(unsigned int indentLevel) const {
     return std::move(text).ToString();
 }
 
-boost::shared_ptr<WebDatabaseStyle> WebDatabaseItem::GetElementStyle() const {
+boost::shared_ptr<WebDatabaseStyle> WebDatabaseItem::GetDatabaseStyle() const {
     return Database ? Database->GetStyle() : boost::shared_ptr<WebDatabaseStyle>();
 }
+
+boost::shared_ptr<WebStyleBase> WebDatabaseItem::GetElementStyle() { return GetDatabaseStyle(); }
 
 unsigned int WebDatabaseItem::GetDisplayIcon() const { return 6205; }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Common/WebEntityBase.h"
+#include "Web/IDynamicDialogPartProvider.h"
 #include "Framework/CString.h"
 #include "Framework/Export.h"
 #include "Framework/Variant.h"
@@ -22,7 +23,7 @@ class WebGenericStyleFieldDefinitionBase;
 // database's rows through Store and are written when the database is stored, which gives
 // a new row its random ID. Comparisons and display texts follow the field definitions of
 // the database's style. Single-threaded; a row must not outlive its database.
-class KTWEB_API WebDatabaseItem : public WebEntityBase {
+class KTWEB_API WebDatabaseItem : public WebEntityBase, public IDynamicDialogPartProvider {
 public:
     // Ordered by byte-wise, case-sensitive comparison of the field names.
     using ValueMap = std::map<CString, _variant_t>;
@@ -37,7 +38,7 @@ public:
     // Takes other's values as a new row: ID 0 and a fresh display identity.
     void CopyFrom(const WebDatabaseItem* other);
     bool IsEmpty() const override { return ID == 0; }
-    bool IsElementEmpty() const { return IsEmpty(); }
+    bool IsElementEmpty() const override { return IsEmpty(); }
     void Validate() override {}
     using WebEntityBase::Validate;
     // A new row joins the end of the database's rows (once); nothing for a known row.
@@ -48,9 +49,11 @@ public:
     void Delete() override;
     CString Dump(unsigned int indentLevel) const override;
 
-    // The database's style, whose fields are the row's columns.
-    boost::shared_ptr<WebDatabaseStyle> GetElementStyle() const;
-    ValueMap& GetElementValues() { return Values; }
+    // The database's style, whose fields are the row's columns (empty without a database).
+    boost::shared_ptr<WebDatabaseStyle> GetDatabaseStyle() const;
+    // The editing dialog's view of the row: the database's style and the values.
+    boost::shared_ptr<WebStyleBase> GetElementStyle() override;
+    ValueMap& GetElementValues() override { return Values; }
     unsigned int GetDisplayIcon() const override;
 
     // The value of the column-th field of the style as one line of plain text: texts with

@@ -571,7 +571,7 @@ void WebPageItemManager::FillDefaultValuesFromStyle(WebArticle* const article) c
 
 void WebPageItemManager::FillDefaultValuesFromStyle(WebDatabaseItem* const row) const {
     if (!row) return;
-    const boost::shared_ptr<WebDatabaseStyle> style = row->GetElementStyle();
+    const boost::shared_ptr<WebDatabaseStyle> style = row->GetDatabaseStyle();
     if (!style) return;
     for (const auto& definition : style->FieldDefs)
         if (!definition->DefaultValue.IsEmpty()) row->Values[definition->Name] = _variant_t(definition->DefaultValue);

@@ -168,6 +168,23 @@ TEST_F(WebDatabaseRowsTest, NewRowsGetKeptIdsAndValuesSurviveEscaped) {
     EXPECT_EQ(Ids(*loaded), (std::vector<long>{id, 0})) << "unsaved changes dropped, a row made before reading joins";
 }
 
+// The editing dialog edits a row as it edits an article: through the provider interface.
+TEST_F(WebDatabaseRowsTest, RowsAreEditedThroughTheDialogInterface) {
+    MakeStyle("Title");
+    DatabasePtr database = MakeDatabase("Prices");
+    auto row = WebDatabaseItem::Create(database.get());
+    Common::Webbing::IDynamicDialogPartProvider& provider = *row;
+    EXPECT_TRUE(provider.IsElementEmpty());
+    ASSERT_TRUE(provider.GetElementStyle());
+    EXPECT_EQ(provider.GetElementStyle()->Name, "Products");
+    provider.GetElementValues()["Title"] = _variant_t(CString("Größe \"XL\""));
+    row->Store();
+    database->Store();
+    EXPECT_FALSE(provider.IsElementEmpty());
+    DatabasePtr loaded = Reload<WebDatabase>(database->ID);
+    EXPECT_EQ(Kavo::Convert::ToString(loaded->GetItemByID(row->ID)->Values["Title"]), "Größe \"XL\"");
+}
+
 TEST_F(WebDatabaseRowsTest, MalformedTableRaisesAndStaysStored) {
     DatabasePtr database = MakeDatabase("Prices", "<table>" + Row("1", "a", "") + "</table>");
     const CString bad = "<table><row id='1'><column name='Title'>a</row></table>";
