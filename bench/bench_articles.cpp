@@ -210,6 +210,6 @@ int main(int argc, char** argv) {
     const std::vector<RatioBench::Pair> pairs = {
         {"500,000 articles loaded and formatted", BM_Articles_Library, BM_Articles_Hand, 1, 1.5},
     };
-    ProjectBench::Run(argc, argv, g_projectFolder, g_root, g_web, pairs, 3);
+    ProjectBench::Run(argc, argv, g_projectFolder, g_root, g_web, pairs, 5);
     return 0;
 }
