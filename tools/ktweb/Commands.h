@@ -81,4 +81,7 @@ int RunAddFile(int argc, char** argv);  // add-file DIR FILE [FOLDER]
 // "size=WxH type=jpg" of an image asset's file, or "type=jpg (file missing)".
 CString DescribeImageFile(const Common::Webbing::WebImageAsset& image);
 
+// Site generation.
+int RunBuild(int argc, char** argv); // build DIR [--all] [--strict] [--quiet]
+
 } // namespace Ktweb

@@ -1,0 +1,391 @@
+#include "Web/Generator/SiteBuilder.h"
+
+#include "Kavo/Convert.h"
+#include "Kavo/Exception.h"
+#include "Kavo/IO/Filename.h"
+#include "Template/GridMarkup.h"
+#include "Template/MarkupCursor.h"
+#include "Template/GridTemplate.h"
+#include "Template/HtmlGridDefinition.h"
+#include "Template/ItemTemplate.h"
+#include "Template/TemplateProject.h"
+#include "Template/TemplateProjectsManager.h"
+#include "Web/WebArticle.h"
+#include "Web/WebArticleStyle.h"
+#include "Web/WebAttributeManager.h"
+#include "Web/WebFileChangeManager.h"
+#include "Web/WebHelper.h"
+#include "Web/WebPage.h"
+#include "Web/WebPageItemManager.h"
+#include "Web/WebPageManager.h"
+#include "Web/WebProject.h"
+#include "Web/WebProjectFolder.h"
+
+#include <fmt/format.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+namespace Common::Webbing::Generator {
+
+using Common::Template::GridTemplate;
+using Common::Template::HtmlGridDefinition;
+using Common::Template::ItemTemplate;
+
+namespace {
+
+std::string ReadFile(const std::filesystem::path& path, bool& exists) {
+    std::ifstream in(path, std::ios::binary);
+    exists = static_cast<bool>(in);
+    std::ostringstream text;
+    if (exists) text << in.rdbuf();
+    return text.str();
+}
+
+// A relative path that names no parent and no root, so that it stays below its base.
+bool StaysBelow(const CString& relative) {
+    const std::filesystem::path path(relative.GetString());
+    if (relative.IsEmpty() || path.is_absolute() || path.has_root_name() || path.has_root_directory()) return false;
+    for (const auto& part : path)
+        if (part == "..") return false;
+    return true;
+}
+
+// What a template's markup sees of one article on one page.
+class ArticleValues : public IItemMarkupValues {
+public:
+    ArticleValues(WebArticle& article, WebPage& page, std::function<CString(const CString&, const CString&)> links)
+        : m_article(article), m_page(page), m_style(article.GetStyle()), m_links(std::move(links)) {}
+
+    bool GetFieldText(const CString& name, CString& text, bool& isMarkup) const override {
+        const auto field = m_style->GetFieldByName(name);
+        const auto value = m_article.Values.find(name);
+        if (!field && value == m_article.Values.end()) return false;
+        if (value == m_article.Values.end()) {
+            text.Empty();
+        } else {
+            text = field ? field->FormatString(value->second) : Kavo::Convert::ToString(value->second);
+            text = m_links(text, name);
+        }
+        // Only the simple-HTML field holds markup; every other text is shown as written.
+        isMarkup = field &&
+                   field->get_FieldType() == WebGenericStyleFieldDefinitionBase::FieldTypeTextMultiLineRelative;
+        return true;
+    }
+    bool GetFieldLabel(const CString& name, CString& label) const override {
+        const auto field = m_style->GetFieldByName(name);
+        if (!field) return false;
+        label = field->Label.IsEmpty() ? field->Name : field->Label;
+        return true;
+    }
+    CString GetPageName() const override { return m_page.Name; }
+    CString GetPageUrl() const override { return ""; }
+    CString GetItemName() const override { return m_article.Name; }
+    COleDateTime GetDate() const override { return m_article.DateChanged; }
+
+private:
+    WebArticle& m_article;
+    WebPage& m_page;
+    boost::shared_ptr<WebArticleStyle> m_style;
+    std::function<CString(const CString&, const CString&)> m_links;
+};
+
+// What a template's markup sees of one page: the page shown (a navigation entry, or the
+// page being written) with its URL relative to the page being written.
+class PageValues : public IItemMarkupValues {
+public:
+    PageValues(const WebPage& page, CString url) : m_page(page), m_url(std::move(url)) {}
+    bool GetFieldText(const CString&, CString&, bool&) const override { return false; }
+    bool GetFieldLabel(const CString&, CString&) const override { return false; }
+    CString GetPageName() const override { return m_page.Name; }
+    CString GetPageUrl() const override { return m_url; }
+    CString GetItemName() const override { return m_page.Name; }
+    COleDateTime GetDate() const override { return m_page.DateChanged; }
+
+private:
+    const WebPage& m_page;
+    CString m_url;
+};
+
+bool IsNavigation(HtmlGridDefinition::GridTypeEnum type) {
+    return type == HtmlGridDefinition::GridTypeMenu || type == HtmlGridDefinition::GridTypeXMenu ||
+           type == HtmlGridDefinition::GridTypeToc || type == HtmlGridDefinition::GridTypeTopMenuItem ||
+           type == HtmlGridDefinition::GridTypePath;
+}
+
+} // namespace
+
+SiteBuilder::SiteBuilder(WebProject& web) : m_web(web) {}
+
+BuildReport SiteBuilder::Build(bool all, const std::function<void(int done, int total)>& progress) {
+    m_template = m_web.GetPrimaryTemplate();
+    if (!m_template) throw Kavo::ApplicationException("The web project has no primary template project.");
+    auto* const registry = m_web.GetTemplateProjectsManager();
+
+    BuildReport report;
+    WebPageManager::PageList pages;
+    m_web.PageManager->GetAllActivePages(pages, !all);
+    report.PagesToBuild = static_cast<int>(pages.size());
+
+    Kavo::IO::Filename outputBase = m_web.Settings.get_OutputBaseFolder();
+    outputBase.SetBackslash(false);
+    WebFileChangeManager changes(&m_web);
+    int done = 0;
+    for (const auto& page : pages) {
+        try {
+            const CString text = RenderPage(*page, report);
+            const CString relative = registry->GetRelativePageFileName(page.get(), m_template.get()).GetPath();
+            if (!StaysBelow(relative))
+                throw Kavo::ApplicationException("its output file \"%s\" lies outside the output folder",
+                                                 relative.GetString());
+            const std::filesystem::path output =
+                std::filesystem::path(outputBase.GetString()) / std::filesystem::path(relative.GetString());
+            bool exists = false;
+            const std::string old = ReadFile(output, exists);
+            if (!exists || old != std::string_view(text.GetString(), text.GetLength())) {
+                std::filesystem::create_directories(output.parent_path());
+                std::ofstream out(output, std::ios::binary | std::ios::trunc);
+                out.write(text.GetString(), text.GetLength());
+                out.close();
+                if (!out) throw Kavo::ApplicationException("cannot write \"%s\"", output.string().c_str());
+                ++report.PagesWritten;
+            }
+            changes.MarkFileAsChanged(CString(output.string()));
+            if (page->BuildState == WebPage::BuildStateNeedsBuild) {
+                page->BuildState = 0;
+                page->Store();
+            }
+            ++report.PagesBuilt;
+        } catch (const std::exception& error) {
+            ++report.PagesFailed;
+            report.Problems.push_back(
+                CString(fmt::format("page '{}' [{}]: {}", page->Name.GetString(), page->ObjectID.GetString(), error.what())));
+        }
+        if (progress) progress(++done, report.PagesToBuild);
+    }
+    // Every page of a template meets its problems again: each is told once.
+    std::set<std::string> seen;
+    std::vector<CString> problems;
+    for (auto& problem : report.Problems)
+        if (seen.insert(problem.GetString()).second) problems.push_back(std::move(problem));
+    report.Problems = std::move(problems);
+    return report;
+}
+
+CString SiteBuilder::RenderPage(WebPage& page, BuildReport& report) {
+    if (!m_template) m_template = m_web.GetPrimaryTemplate();
+    if (!m_template) throw Kavo::ApplicationException("The web project has no primary template project.");
+    const Kavo::IO::Filename file =
+        m_web.GetTemplateProjectsManager()->GetPageTemplateFileName(&page, m_template.get());
+    m_templateFile = file.GetPath();
+    bool exists = false;
+    const std::string text = ReadFile(std::filesystem::path(file.GetString()), exists);
+    if (!exists) throw Kavo::ApplicationException("cannot read \"%s\"", file.GetString());
+
+    const CString pageUrl = m_web.PageManager->GetRelativeVirtualPageUrlFromTo(&page, &page, m_template.get(),
+                                                                                m_template.get());
+    const PageValues self(page, pageUrl);
+    const auto grids = Common::Template::ScanGridMarkup(text);
+    std::string out;
+    out.reserve(text.size() * 2);
+    std::vector<MarkupProblem> problems;
+    // The text between grids may name the page too; a kt:grid that does not match is
+    // left out up to its ">" and reported.
+    const auto plain = [&](std::size_t from, std::size_t to) {
+        std::string_view part(text.data() + from, to - from);
+        std::string kept;
+        std::size_t pos = 0, at;
+        while ((at = part.find(Common::Template::Markup::GridOpen, pos)) != std::string_view::npos) {
+            kept.append(part.substr(pos, at - pos));
+            problems.push_back({LineOfOffset(text, from + at), "a <kt:grid> that is not well-formed"});
+            const std::size_t close = part.find('>', at);
+            pos = close == std::string_view::npos ? part.size() : close + 1;
+        }
+        kept.append(part.substr(pos));
+        std::vector<MarkupProblem> own;
+        out += RenderItemMarkup(kept, self, &own).GetString();
+        const int base = LineOfOffset(text, from) - 1;
+        for (auto& problem : own) problems.push_back({problem.Line + base, problem.Message});
+    };
+    std::size_t copied = 0;
+    for (const auto& markup : grids) {
+        plain(copied, markup.Begin);
+        copied = markup.End;
+        HtmlGridDefinition grid;
+        grid.GridType = HtmlGridDefinition::GetGridTypeByString(markup.Type.GetString());
+        grid.Name = markup.Name;
+        for (const auto& [name, value] : markup.Params) grid.SetParameter(name.GetString(), value);
+        if (grid.GridType == HtmlGridDefinition::GridTypeUnknown) {
+            problems.push_back({LineOfOffset(text, markup.Begin),
+                                CString(fmt::format("grid '{}' has the unknown type \"{}\"", grid.Name.GetString(),
+                                                    markup.Type.GetString()))});
+            continue;
+        }
+        out += RenderGrid(page, grid, report).GetString();
+    }
+    plain(copied, text.size());
+    Report(report, m_templateFile, problems);
+    return m_web.AttributeManager->ReplaceAttributePlaceholders(CString(std::move(out)), &page);
+}
+
+void SiteBuilder::Report(BuildReport& report, const CString& file, const std::vector<MarkupProblem>& problems) const {
+    for (const auto& problem : problems)
+        report.Problems.push_back(
+            CString(fmt::format("{}:{}: {}", file.GetString(), problem.Line, problem.Message.GetString())));
+}
+
+CString SiteBuilder::RenderGrid(WebPage& page, const HtmlGridDefinition& grid, BuildReport& report) {
+    if (grid.GridType == HtmlGridDefinition::GridTypeArea) return RenderArea(page, grid, report);
+    if (IsNavigation(grid.GridType)) return RenderNavigation(page, grid, report);
+    return "";
+}
+
+CString SiteBuilder::RenderArea(WebPage& page, const HtmlGridDefinition& grid, BuildReport& report) {
+    const CString area = grid.AreaName.IsEmpty() ? grid.Name : grid.AreaName;
+    WebPageItemManager::ItemList items;
+    m_web.PageItemManager->GetPageItems(&page, items);
+    std::vector<CString> cells;
+    for (const auto& item : items) {
+        if (item->Area.CompareNoCase(area) != 0 || !m_web.PageItemManager->IsItemActive(item.get())) continue;
+        if (auto* const article = dynamic_cast<WebArticle*>(item.get()))
+            cells.push_back(RenderArticle(page, *article, grid.ItemTemplateName, report));
+    }
+    return Arrange(cells, grid, GridTemplate::TypeArea);
+}
+
+CString SiteBuilder::RenderArticle(WebPage& page, WebArticle& article, const CString& itemTemplateName,
+                                   BuildReport& report) {
+    const CString name = itemTemplateName.IsEmpty() ? article.ItemTemplateName : itemTemplateName;
+    const auto itemTemplate = m_template->GetItemTemplateManager()->GetItemTemplate(name, ItemTemplate::TypeArticle,
+                                                                                    article.ArticleStyleName);
+    const CString file = CString(fmt::format("item template '{}' ({})", name.GetString(),
+                                             article.ArticleStyleName.GetString()));
+    if (itemTemplate->IsEmpty()) {
+        report.Problems.push_back(CString(fmt::format("page '{}', article '{}': no {}", page.Name.GetString(),
+                                                      article.Name.GetString(), file.GetString())));
+        return "";
+    }
+    const ArticleValues values(article, page, [&](const CString& text, const CString& field) {
+        return ResolveLinks(text, page,
+                            CString(fmt::format("on page '{}', article '{}' [{}], field {}", page.Name.GetString(),
+                                                article.Name.GetString(), article.ObjectID.GetString(),
+                                                field.GetString())),
+                            report);
+    });
+    std::vector<MarkupProblem> problems;
+    const CString text = RenderItemMarkup(itemTemplate->TextCode.GetString(), values, &problems);
+    Report(report, file, problems);
+    return text;
+}
+
+CString SiteBuilder::RenderNavigation(WebPage& page, const HtmlGridDefinition& grid, BuildReport& report) {
+    WebPageManager::PageList pages;
+    if (grid.Level > 0) {
+        m_web.PageManager->GetPagesForLevel(pages, page.GetProjectFolder().get(), page.ID, grid.Level);
+    } else if (page.IsParentPageAProjectFolder()) {
+        m_web.PageManager->GetGlobalPages(pages, page.GetProjectFolder().get(), true, true);
+    } else {
+        page.GetParentPage()->GetChildPages(pages, true, true);
+    }
+    const auto templates = m_template->GetItemTemplateManager();
+    std::vector<CString> cells;
+    for (const auto& entry : pages) {
+        const bool current = entry->ID == page.ID;
+        CString name = current ? grid.ItemTemplateActiveName : grid.ItemTemplateInactiveName;
+        if (name.IsEmpty()) name = grid.ItemTemplateName;
+        const CString url = m_web.PageManager->GetRelativeVirtualPageUrlFromTo(&page, entry.get(), m_template.get(),
+                                                                                m_template.get());
+        const PageValues values(*entry, url);
+        auto itemTemplate = templates->GetItemTemplate(name, ItemTemplate::TypeNavigation, "-");
+        std::vector<MarkupProblem> problems;
+        if (itemTemplate->IsEmpty()) {
+            // Without a template an entry is a plain link.
+            cells.push_back(RenderItemMarkup("<a href=\"<kt:page-url/>\"><kt:page-name/></a>", values, nullptr));
+            continue;
+        }
+        cells.push_back(RenderItemMarkup(itemTemplate->TextCode.GetString(), values, &problems));
+        Report(report, CString(fmt::format("item template '{}' (navigation)", name.GetString())), problems);
+    }
+    return Arrange(cells, grid, GridTemplate::TypeNavigation);
+}
+
+CString SiteBuilder::Arrange(const std::vector<CString>& cells, const HtmlGridDefinition& grid,
+                             int gridTemplateType) const {
+    const auto frame = m_template->GetGridTemplateManager()->GetGridTemplate(
+        grid.GridTemplateName, static_cast<GridTemplate::TypeEnum>(gridTemplateType));
+    std::string out;
+    if (frame->IsEmpty()) {
+        for (const auto& cell : cells) out += cell.GetString();
+        return CString(std::move(out));
+    }
+    if (cells.empty()) return frame->EmptyGridCode;
+    const std::size_t columns = grid.Cols > 0 ? static_cast<std::size_t>(grid.Cols) : 1;
+    out += frame->StartCode.GetString();
+    for (std::size_t first = 0, row = 0; first < cells.size(); first += columns, ++row) {
+        // Rows of both kinds take turns: the first kind, the second, the first...
+        const bool second = row % 2 == 1;
+        if (row > 0) out += frame->RowSeparatorCode.GetString();
+        out += (second ? frame->Row2StartCode : frame->Row1StartCode).GetString();
+        for (std::size_t i = first; i < cells.size() && i < first + columns; ++i) {
+            if (i > first) out += frame->ColumnSeparatorCode.GetString();
+            out += frame->ColumnStartCode.GetString();
+            out += cells[i].GetString();
+            out += frame->ColumnEndCode.GetString();
+        }
+        out += (second ? frame->Row2EndCode : frame->Row1EndCode).GetString();
+    }
+    out += frame->EndCode.GetString();
+    return CString(std::move(out));
+}
+
+CString SiteBuilder::ResolveLinks(const CString& text, WebPage& page, const CString& where, BuildReport& report) {
+    static constexpr std::string_view Scheme = "oid://";
+    const std::string_view in(text.GetString(), text.GetLength());
+    std::string out;
+    std::size_t pos = 0, at;
+    while ((at = in.find(Scheme, pos)) != std::string_view::npos) {
+        out.append(in.substr(pos, at - pos));
+        std::size_t end = at + Scheme.size();
+        while (end < in.size() && std::string_view("\"'<> \t\r\n").find(in[end]) == std::string_view::npos) ++end;
+        const CString link(in.substr(at, end - at));
+        pos = end;
+        CString objectID;
+        CString resolved;
+        switch (WebHelper::DetectObjectType(link, objectID, nullptr)) {
+        case WebHelper::ObjectTypePage: {
+            const auto target = m_web.PageManager->GetPageByObjectID(objectID);
+            if (target && !target->IsEmpty())
+                resolved = m_web.PageManager->GetRelativeVirtualPageUrlFromTo(&page, target.get(), m_template.get(),
+                                                                               m_template.get());
+            break;
+        }
+        case WebHelper::ObjectTypeArticle: {
+            const auto item = m_web.PageItemManager->GetPageItemByObjectID(objectID);
+            if (!item->IsEmpty()) {
+                const auto target = item->GetPage();
+                if (target && !target->IsEmpty())
+                    resolved = m_web.PageManager->GetRelativeVirtualPageUrlFromTo(&page, target.get(), m_template.get(),
+                                                                                   m_template.get()) +
+                               "#" + item->ObjectID;
+            }
+            break;
+        }
+        default:
+            // Assets are not copied yet: their links stay as written.
+            out.append(link.GetString());
+            continue;
+        }
+        if (resolved.IsEmpty()) {
+            report.BrokenLinks.push_back(link + " (target not found)  " + where);
+            out += "#";
+        } else {
+            out += resolved.GetString();
+        }
+    }
+    out.append(in.substr(pos));
+    return CString(std::move(out));
+}
+
+} // namespace Common::Webbing::Generator

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "Framework/CString.h"
+#include "Framework/Export.h"
+#include "Web/Generator/ItemMarkup.h"
+
+#include <boost/shared_ptr.hpp>
+
+#include <functional>
+#include <vector>
+
+namespace Common::Template {
+class HtmlGridDefinition;
+class TemplateProject;
+} // namespace Common::Template
+
+namespace Common::Webbing {
+class WebArticle;
+class WebPage;
+class WebPageItem;
+class WebProject;
+} // namespace Common::Webbing
+
+namespace Common::Webbing::Generator {
+
+// What one build did. Problems hold "file:line: message" for template markup that could
+// not be read (each once) and one line per page that could not be built; BrokenLinks one line per
+// object link whose target does not exist, naming page, item and field.
+struct BuildReport {
+    int PagesToBuild = 0;
+    int PagesBuilt = 0;     // rendered and written, or found unchanged on disk
+    int PagesWritten = 0;   // files whose content changed
+    int PagesFailed = 0;    // no page template, or a failure while rendering
+    std::vector<CString> Problems;
+    std::vector<CString> BrokenLinks;
+};
+
+// Turns the pages of a loaded web project into files below its output folder, through
+// the primary template project: each kt:grid of the page template replaced by its
+// rendering (area grids by the page's active items through their item templates,
+// navigation grids by the pages of their level), field values as display text with
+// object links made relative URLs, "#attribute(NAME)" placeholders filled. A file is
+// written only when its content differs, then recorded in the file change records, and
+// the page is marked built. Nothing is written outside the output folder.
+// Single-threaded; must not outlive the web project.
+class KTWEB_API SiteBuilder {
+public:
+    explicit SiteBuilder(WebProject& web);
+
+    // Builds the pages whose build state asks for it or that are always built; with all,
+    // every active page. A page that fails is reported and the others still build.
+    // progress (when given) is called after each page with the pages done and to do.
+    // Raises Kavo::ApplicationException when the web has no primary template project.
+    BuildReport Build(bool all, const std::function<void(int done, int total)>& progress = {});
+
+    // The finished text of one page, without writing it. Raises the registry's error when
+    // the page has no page template file.
+    CString RenderPage(WebPage& page, BuildReport& report);
+
+private:
+    CString RenderGrid(WebPage& page, const Common::Template::HtmlGridDefinition& grid, BuildReport& report);
+    CString RenderArea(WebPage& page, const Common::Template::HtmlGridDefinition& grid, BuildReport& report);
+    CString RenderNavigation(WebPage& page, const Common::Template::HtmlGridDefinition& grid, BuildReport& report);
+    CString RenderArticle(WebPage& page, WebArticle& article, const CString& itemTemplateName, BuildReport& report);
+    // Cells wrapped by the grid template's codes; its empty code when there are none.
+    CString Arrange(const std::vector<CString>& cells, const Common::Template::HtmlGridDefinition& grid,
+                    int gridTemplateType) const;
+    // The object links in text as URLs relative to page; broken ones reported with where.
+    CString ResolveLinks(const CString& text, WebPage& page, const CString& where, BuildReport& report);
+    void Report(BuildReport& report, const CString& file, const std::vector<MarkupProblem>& problems) const;
+
+    WebProject& m_web;
+    boost::shared_ptr<Common::Template::TemplateProject> m_template;
+    CString m_templateFile; // of the page being rendered
+};
+
+} // namespace Common::Webbing::Generator
