@@ -295,8 +295,16 @@ CString SiteBuilder::RenderNavigation(WebPage& page, const HtmlGridDefinition& g
         const bool current = entry->ID == page.ID;
         CString name = current ? grid.ItemTemplateActiveName : grid.ItemTemplateInactiveName;
         if (name.IsEmpty()) name = grid.ItemTemplateName;
-        const CString url = m_web.PageManager->GetRelativeVirtualPageUrlFromTo(&page, entry.get(), m_template.get(),
-                                                                                m_template.get());
+        CString url;
+        try {
+            url = m_web.PageManager->GetRelativeVirtualPageUrlFromTo(&page, entry.get(), m_template.get(),
+                                                                     m_template.get());
+        } catch (const std::exception& error) {
+            // A page without a page template has no output file to lead to.
+            report.Problems.push_back(CString(fmt::format("navigation entry '{}' left out: {}",
+                                                          entry->Name.GetString(), error.what())));
+            continue;
+        }
         const PageValues values(*entry, url);
         auto itemTemplate = templates->GetItemTemplate(name, ItemTemplate::TypeNavigation, "-");
         std::vector<MarkupProblem> problems;
@@ -353,6 +361,7 @@ CString SiteBuilder::ResolveLinks(const CString& text, WebPage& page, const CStr
         pos = end;
         CString objectID;
         CString resolved;
+        try {
         switch (WebHelper::DetectObjectType(link, objectID, nullptr)) {
         case WebHelper::ObjectTypePage: {
             const auto target = m_web.PageManager->GetPageByObjectID(objectID);
@@ -376,6 +385,10 @@ CString SiteBuilder::ResolveLinks(const CString& text, WebPage& page, const CStr
             // Assets are not copied yet: their links stay as written.
             out.append(link.GetString());
             continue;
+        }
+        } catch (const std::exception&) {
+            // A target without an output file (no page template) is as good as missing.
+            resolved.Empty();
         }
         if (resolved.IsEmpty()) {
             report.BrokenLinks.push_back(link + " (target not found)  " + where);

@@ -1,0 +1,163 @@
+#include "Support/RawSqlite.h"
+#include "Tools/KtwebRun.h"
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Slurp(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Two trees: Main (Home with the child News, Café "Q", Lost without a page template) and
+// Second (Contact). Home shows the article Welcome, whose body links to News and to a page
+// that does not exist; the site attribute fills the title.
+class KtwebBuild : public KtwebSiteWithDesignTest {
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(KtwebSiteWithDesignTest::SetUp());
+        const std::string commands[] = {
+            "add-style " + site + " News Title:text-singleline Body:text-multiline-relative",
+            "add-folder " + site + " Main",
+            "add-folder " + site + " Second",
+            "add-page " + site + " Main Home",
+            "add-page " + site + " Main 'Café \"Q\"'",
+            "add-page " + site + " Main Lost",
+            "add-page " + site + " 'Main$Home' News",
+            "add-page " + site + " Second Contact",
+            "add-item " + site + " 'Main$Home' Content Welcome --style News",
+            "set-item-value " + site + " Welcome_01 Title '<script>alert(1)</script>'",
+            "set-item-value " + site +
+                " Welcome_01 Body '<p>See <a href=\"oid://page/Main$News\">news</a>, "
+                "<a href=\"oid://page/Gone\">gone</a></p>'",
+            "set-attribute " + site + " site 'Ann & Bob'",
+            "add-grid-template " + design + " List Area --start '<ul>' --end '</ul>' --row '<li>' '</li>' "
+                                            "--empty '<p>nothing</p>'",
+        };
+        for (const std::string& command : commands) ASSERT_EQ(Ktweb(command).code, 0) << command;
+        ASSERT_NO_FATAL_FAILURE(SetTemplateOfLost("missing"));
+        {
+            DataTest::RawDatabase templates(root("Blue/Template.mdb"));
+            templates.Exec("UPDATE ItemTemplate SET Text = '<h2><kt:label name=\"Title\"/>: <kt:field name=\"Title\"/>"
+                           "</h2><kt:field name=\"Body\"/>'");
+        }
+        std::ofstream(root("Blue/templates/default.html"))
+            << "<html><head><title><kt:page-name/> - #attribute(site)</title></head><body>\n"
+               "<nav><kt:grid type=\"menu\">Nav</kt:grid></nav>\n"
+               "<kt:grid type=\"area\">Content<kt:param name=\"grid-template\" value=\"List\"/></kt:grid>\n"
+               "<kt:grid type=\"area\">Broken\n"
+               "</body></html>\n";
+    }
+
+    void SetTemplateOfLost(const std::string& name) {
+        const Result set = Ktweb("sql " + site + " \"UPDATE Page SET Template = '" + name +
+                                 "' WHERE Name = 'Lost'\" --write");
+        ASSERT_EQ(set.code, 0) << set.out;
+    }
+
+    // The written pages by their path below the output folder.
+    std::map<std::string, std::string> Output() {
+        std::map<std::string, std::string> files;
+        for (const auto& entry : fs::recursive_directory_iterator(root("MySite")))
+            if (entry.path().extension() == ".html")
+                files[fs::relative(entry.path(), root("MySite")).string()] = Slurp(entry.path());
+        return files;
+    }
+    // The output file of a page as "ktweb tree" shows it.
+    std::string FileOf(const std::string& name) {
+        const std::string tree = Ktweb("tree " + site).out;
+        const std::size_t line = tree.find(name + " [");
+        const std::size_t arrow = tree.find("-> /", line);
+        return tree.substr(arrow + 4, tree.find('\n', arrow) - arrow - 4);
+    }
+};
+
+TEST_F(KtwebBuild, BuildsEveryPageFileByFile) {
+    const Result built = Ktweb("build " + site);
+    EXPECT_EQ(built.code, 1) << built.out; // Lost has no page template
+    EXPECT_NE(built.out.find("page 'Lost' [Main$Lost]"), std::string::npos) << built.out;
+    EXPECT_NE(built.out.find("default.html:4: a <kt:grid> that is not well-formed"), std::string::npos) << built.out;
+    EXPECT_EQ(built.out.find("default.html:4", built.out.find("default.html:4") + 1), std::string::npos)
+        << "told once: " << built.out;
+    EXPECT_NE(built.out.find("BROKEN  oid://page/Gone (target not found)  on page 'Home', article 'Welcome' "
+                             "[Welcome_01], field Body"),
+              std::string::npos)
+        << built.out;
+    EXPECT_NE(built.out.find("6 page(s) built (6 written), 0 skipped, 1 failed"), std::string::npos) << built.out;
+
+    const std::string home = FileOf("Home"), news = FileOf("News"), cafe = FileOf("Café \"Q\""),
+                      contact = FileOf("Contact");
+    auto files = Output();
+    ASSERT_TRUE(files.count(home) && files.count(news) && files.count(cafe) && files.count(contact)) << home;
+    EXPECT_EQ(files.size(), 6u); // the two folders and four pages, not Lost
+    // Lost has no output file to lead to, so the menus leave it out.
+    EXPECT_NE(built.out.find("navigation entry 'Lost' left out"), std::string::npos) << built.out;
+    EXPECT_EQ(files[home],
+              "<html><head><title>Home - Ann & Bob</title></head><body>\n"
+              "<nav><a href=\"" + home + "\">Home</a><a href=\"" + cafe + "\">Café &quot;Q&quot;</a>"
+              "</nav>\n"
+              "<ul><li><h2>Title: &lt;script&gt;alert(1)&lt;/script&gt;</h2>"
+              "<p>See <a href=\"" + news + "\">news</a>, <a href=\"#\">gone</a></p></li></ul>\n"
+              "Broken\n</body></html>\n");
+    EXPECT_EQ(files[cafe],
+              "<html><head><title>Café &quot;Q&quot; - Ann & Bob</title></head><body>\n"
+              "<nav><a href=\"" + home + "\">Home</a><a href=\"" + cafe + "\">Café &quot;Q&quot;</a>"
+              "</nav>\n"
+              "<p>nothing</p>\n"
+              "Broken\n</body></html>\n");
+    EXPECT_NE(files[contact].find("<nav><a href=\"" + contact + "\">Contact</a></nav>"), std::string::npos)
+        << files[contact];
+    EXPECT_NE(files[news].find("<nav><a href=\"" + news + "\">News</a></nav>"), std::string::npos) << files[news];
+
+    // Built pages are up to date; only the one that failed is still to build.
+    const Result list = Ktweb("sql " + site + " 'SELECT Name FROM Page WHERE BuildState = 1'");
+    EXPECT_NE(list.out.find("Lost\n(1 row)"), std::string::npos) << list.out;
+}
+
+TEST_F(KtwebBuild, ASecondBuildWritesNothingAndRecordsTheOutput) {
+    ASSERT_EQ(Ktweb("build " + site + " --quiet").code, 1);
+    const auto before = fs::last_write_time(root("MySite/" + FileOf("Home")));
+    const Result again = Ktweb("build " + site + " --all");
+    EXPECT_NE(again.out.find("6 page(s) built (0 written)"), std::string::npos) << again.out;
+    EXPECT_EQ(fs::last_write_time(root("MySite/" + FileOf("Home"))), before);
+
+    // The written files are recorded, so nothing counts as changed since.
+    const Result changes = Ktweb("changes " + site);
+    EXPECT_EQ(changes.code, 0) << changes.out;
+    EXPECT_EQ(changes.out.find(FileOf("Home")), std::string::npos) << changes.out;
+
+    // A changed article changes the page that shows it, and only that one.
+    ASSERT_EQ(Ktweb("set-item-value " + site + " Welcome_01 Title Hello").code, 0);
+    const Result changed = Ktweb("build " + site + " --all");
+    EXPECT_NE(changed.out.find("6 page(s) built (1 written)"), std::string::npos) << changed.out;
+    EXPECT_NE(Slurp(root("MySite/" + FileOf("Home"))).find("Title: Hello"), std::string::npos);
+}
+
+TEST_F(KtwebBuild, StrictModeFailsOnBrokenLinksAndQuietPrintsNoSummary) {
+    ASSERT_EQ(Ktweb("set-item-value " + site + " Welcome_01 Body '<a href=\"oid://page/Main$News\">ok</a>'").code,
+              0);
+    ASSERT_NO_FATAL_FAILURE(SetTemplateOfLost(""));
+    const Result fine = Ktweb("build " + site + " --strict --quiet");
+    EXPECT_EQ(fine.code, 0) << fine.out;
+    EXPECT_EQ(fine.out.find("page(s) built"), std::string::npos) << fine.out;
+
+    ASSERT_EQ(Ktweb("set-item-value " + site + " Welcome_01 Body '<a href=\"oid://page/Gone\">x</a>'").code, 0);
+    EXPECT_EQ(Ktweb("build " + site + " --all").code, 0);
+    const Result strict = Ktweb("build " + site + " --all --strict");
+    EXPECT_EQ(strict.code, 1) << strict.out;
+    EXPECT_NE(strict.out.find("BROKEN  oid://page/Gone"), std::string::npos) << strict.out;
+
+    for (const std::string& bad : {std::string("build"), std::string("build --all"), "build " + site + " --fast"}) {
+        const Result usage = Ktweb(bad);
+        EXPECT_EQ(usage.code, 2) << bad;
+        EXPECT_NE(usage.out.find("usage: ktweb build DIR"), std::string::npos) << usage.out;
+    }
+}
+
+} // namespace
