@@ -12,6 +12,9 @@
 #include "Template/TemplateProjectsManager.h"
 #include "Web/WebArticle.h"
 #include "Web/WebArticleStyle.h"
+#include "Web/WebAssetManager.h"
+#include "Web/WebFileAsset.h"
+#include "Web/WebImageAsset.h"
 #include "Web/WebAttributeManager.h"
 #include "Web/WebFileChangeManager.h"
 #include "Web/WebHelper.h"
@@ -109,6 +112,31 @@ private:
     CString m_url;
 };
 
+// Writes bytes to path unless the file holds them already; true when it wrote.
+bool WriteIfChanged(const std::filesystem::path& path, std::string_view bytes) {
+    bool exists = false;
+    if (ReadFile(path, exists) == bytes && exists) return false;
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) throw Kavo::ApplicationException("cannot write \"%s\"", path.string().c_str());
+    return true;
+}
+
+// A relative path as a URL path: "/" kept, bytes that would end or change it escaped.
+std::string UrlPath(std::string_view path) {
+    std::string out;
+    for (const char c : path) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte <= 0x20 || byte == 0x7F || std::string_view("\"'<>#%?\\").find(c) != std::string_view::npos)
+            out += fmt::format("%{:02X}", byte);
+        else
+            out += c;
+    }
+    return out;
+}
+
 bool IsNavigation(HtmlGridDefinition::GridTypeEnum type) {
     return type == HtmlGridDefinition::GridTypeMenu || type == HtmlGridDefinition::GridTypeXMenu ||
            type == HtmlGridDefinition::GridTypeToc || type == HtmlGridDefinition::GridTypeTopMenuItem ||
@@ -142,16 +170,7 @@ BuildReport SiteBuilder::Build(bool all, const std::function<void(int done, int 
                                                  relative.GetString());
             const std::filesystem::path output =
                 std::filesystem::path(outputBase.GetString()) / std::filesystem::path(relative.GetString());
-            bool exists = false;
-            const std::string old = ReadFile(output, exists);
-            if (!exists || old != std::string_view(text.GetString(), text.GetLength())) {
-                std::filesystem::create_directories(output.parent_path());
-                std::ofstream out(output, std::ios::binary | std::ios::trunc);
-                out.write(text.GetString(), text.GetLength());
-                out.close();
-                if (!out) throw Kavo::ApplicationException("cannot write \"%s\"", output.string().c_str());
-                ++report.PagesWritten;
-            }
+            if (WriteIfChanged(output, std::string_view(text.GetString(), text.GetLength()))) ++report.PagesWritten;
             changes.MarkFileAsChanged(CString(output.string()));
             if (page->BuildState == WebPage::BuildStateNeedsBuild) {
                 page->BuildState = 0;
@@ -180,6 +199,7 @@ CString SiteBuilder::RenderPage(WebPage& page, BuildReport& report) {
     const Kavo::IO::Filename file =
         m_web.GetTemplateProjectsManager()->GetPageTemplateFileName(&page, m_template.get());
     m_templateFile = file.GetPath();
+    m_pageRelative = m_web.GetTemplateProjectsManager()->GetRelativePageFileName(&page, m_template.get()).GetPath();
     bool exists = false;
     const std::string text = ReadFile(std::filesystem::path(file.GetString()), exists);
     if (!exists) throw Kavo::ApplicationException("cannot read \"%s\"", file.GetString());
@@ -381,8 +401,24 @@ CString SiteBuilder::ResolveLinks(const CString& text, WebPage& page, const CStr
             }
             break;
         }
+        case WebHelper::ObjectTypeImage: {
+            const auto image = m_web.AssetManager->GetImageAssetByObjectID(objectID);
+            if (image && !image->IsEmpty())
+                resolved = CopyAsset(m_web.AssetManager->GetImageAssetFilePath(image.get()), "images", report);
+            break;
+        }
+        case WebHelper::ObjectTypeFile: {
+            const auto asset = m_web.AssetManager->GetFileAssetByObjectID(objectID);
+            if (asset && !asset->IsEmpty()) {
+                const Kavo::IO::Filename path = m_web.AssetManager->GetFileAssetFilePath(asset.get());
+                CString folder = m_web.AssetManager->GetFileAssetRelativeFolder(
+                    path.GetDriveAndDir(Kavo::IO::Filename::WithoutBackslash).GetPath());
+                resolved = CopyAsset(path, folder.IsEmpty() ? CString("files") : "files/" + folder, report);
+            }
+            break;
+        }
         default:
-            // Assets are not copied yet: their links stay as written.
+            // Other kinds have no file of their own: their links stay as written.
             out.append(link.GetString());
             continue;
         }
@@ -399,6 +435,27 @@ CString SiteBuilder::ResolveLinks(const CString& text, WebPage& page, const CStr
     }
     out.append(in.substr(pos));
     return CString(std::move(out));
+}
+
+CString SiteBuilder::CopyAsset(const Kavo::IO::Filename& source, const CString& folder, BuildReport& report) {
+    const CString relative = folder + "/" + source.GetNameAndExt();
+    // Names come from the project's tables: one that would climb out is no link.
+    if (!StaysBelow(relative) || source.GetNameAndExt().IsEmpty()) return "";
+    bool exists = false;
+    const std::string bytes = ReadFile(std::filesystem::path(source.GetString()), exists);
+    if (!exists || !source.FileExists()) return "";
+    if (m_copied.insert(relative.GetString()).second) {
+        Kavo::IO::Filename outputBase = m_web.Settings.get_OutputBaseFolder();
+        outputBase.SetBackslash(false);
+        const std::filesystem::path target =
+            std::filesystem::path(outputBase.GetString()) / std::filesystem::path(relative.GetString());
+        if (WriteIfChanged(target, bytes)) ++report.FilesCopied;
+        WebFileChangeManager(&m_web).MarkFileAsChanged(CString(target.string()));
+    }
+    // Up from the page's folder to the output folder, then down to the copy.
+    std::string url;
+    for (const char c : std::string_view(m_pageRelative.GetString())) if (c == '/') url += "../";
+    return CString(url + UrlPath(relative.GetString()));
 }
 
 } // namespace Common::Webbing::Generator

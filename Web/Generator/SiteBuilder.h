@@ -7,12 +7,18 @@
 #include <boost/shared_ptr.hpp>
 
 #include <functional>
+#include <set>
+#include <string>
 #include <vector>
 
 namespace Common::Template {
 class HtmlGridDefinition;
 class TemplateProject;
 } // namespace Common::Template
+
+namespace Kavo::IO {
+class Filename;
+}
 
 namespace Common::Webbing {
 class WebArticle;
@@ -31,6 +37,7 @@ struct BuildReport {
     int PagesBuilt = 0;     // rendered and written, or found unchanged on disk
     int PagesWritten = 0;   // files whose content changed
     int PagesFailed = 0;    // no page template, or a failure while rendering
+    int FilesCopied = 0;    // images and files whose copy in the output folder changed
     std::vector<CString> Problems;
     std::vector<CString> BrokenLinks;
 };
@@ -39,7 +46,8 @@ struct BuildReport {
 // the primary template project: each kt:grid of the page template replaced by its
 // rendering (area grids by the page's active items through their item templates,
 // navigation grids by the pages of their level), field values as display text with
-// object links made relative URLs, "#attribute(NAME)" placeholders filled. A file is
+// object links made relative URLs (images and files copied below the output folder into
+// "images" and "files/FOLDER" on first use), "#attribute(NAME)" placeholders filled. A file is
 // written only when its content differs, then recorded in the file change records, and
 // the page is marked built. Nothing is written outside the output folder.
 // Single-threaded; must not outlive the web project.
@@ -67,11 +75,16 @@ private:
                     int gridTemplateType) const;
     // The object links in text as URLs relative to page; broken ones reported with where.
     CString ResolveLinks(const CString& text, WebPage& page, const CString& where, BuildReport& report);
+    // Copies source to folder/name below the output folder (once per build, and only when
+    // the copy differs) and gives its URL relative to the page; empty when there is no file.
+    CString CopyAsset(const Kavo::IO::Filename& source, const CString& folder, BuildReport& report);
     void Report(BuildReport& report, const CString& file, const std::vector<MarkupProblem>& problems) const;
 
     WebProject& m_web;
     boost::shared_ptr<Common::Template::TemplateProject> m_template;
     CString m_templateFile; // of the page being rendered
+    CString m_pageRelative; // its output file below the output folder
+    std::set<std::string> m_copied;
 };
 
 } // namespace Common::Webbing::Generator

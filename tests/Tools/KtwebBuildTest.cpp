@@ -1,4 +1,5 @@
 #include "Support/RawSqlite.h"
+#include "Support/TestPictures.h"
 #include "Tools/KtwebRun.h"
 
 #include <filesystem>
@@ -158,6 +159,30 @@ TEST_F(KtwebBuild, StrictModeFailsOnBrokenLinksAndQuietPrintsNoSummary) {
         EXPECT_EQ(usage.code, 2) << bad;
         EXPECT_NE(usage.out.find("usage: ktweb build DIR"), std::string::npos) << usage.out;
     }
+}
+
+TEST_F(KtwebBuild, CopiesTheImagesAndFilesThatPagesLinkTo) {
+    const std::string photo = TestPictures::Write(root("in/photo.png"), 40, 30);
+    ASSERT_EQ(Ktweb("add-image " + site + " " + ShellWord(photo)).code, 0);
+    ASSERT_EQ(Ktweb("add-file " + site + " " + ShellWord(root.Write("in/report.pdf", "pdf bytes")) + " 'docs/My Year'")
+                  .code,
+              0);
+    ASSERT_EQ(Ktweb("set-item-value " + site + " Welcome_01 Body '<img src=\"oid://image/photo\">"
+                    "<a href=\"oid://file/report\">report</a><img src=\"oid://image/gone\">'")
+                  .code,
+              0);
+    const Result built = Ktweb("build " + site + " --all");
+    EXPECT_NE(built.out.find("2 file(s) copied, 1 broken link(s)"), std::string::npos) << built.out;
+    EXPECT_EQ(Slurp(root("MySite/images/photo.png")), Slurp(photo));
+    EXPECT_EQ(Slurp(root("MySite/files/docs/My Year/report.pdf")), "pdf bytes");
+    EXPECT_NE(Slurp(root("MySite/" + FileOf("Home")))
+                  .find("<img src=\"images/photo.png\"><a href=\"files/docs/My%20Year/report.pdf\">report</a>"
+                        "<img src=\"#\">"),
+              std::string::npos)
+        << Slurp(root("MySite/" + FileOf("Home")));
+
+    const Result again = Ktweb("build " + site + " --all");
+    EXPECT_NE(again.out.find("(0 written), 0 skipped, 1 failed, 0 file(s) copied"), std::string::npos) << again.out;
 }
 
 } // namespace
