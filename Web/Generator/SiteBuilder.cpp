@@ -16,6 +16,9 @@
 #include "Web/WebFileAsset.h"
 #include "Web/WebImageAsset.h"
 #include "Web/WebAttributeManager.h"
+#include "Web/WebDatabase.h"
+#include "Web/WebDatabaseItem.h"
+#include "Web/WebDatabaseStyle.h"
 #include "Web/WebFileChangeManager.h"
 #include "Web/WebHelper.h"
 #include "Web/WebPage.h"
@@ -28,6 +31,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -56,17 +60,20 @@ bool StaysBelow(const CString& relative) {
     return true;
 }
 
-// What a template's markup sees of one article on one page.
-class ArticleValues : public IItemMarkupValues {
+// What a template's markup sees of one article or database row on one page.
+class ItemValues : public IItemMarkupValues {
 public:
-    ArticleValues(WebArticle& article, WebPage& page, std::function<CString(const CString&, const CString&)> links)
-        : m_article(article), m_page(page), m_style(article.GetStyle()), m_links(std::move(links)) {}
+    using ValueMap = std::map<CString, _variant_t>;
+    ItemValues(const ValueMap& values, boost::shared_ptr<WebStyleBase> style, CString itemName, COleDateTime date,
+               WebPage& page, std::function<CString(const CString&, const CString&)> links)
+        : m_values(values), m_style(std::move(style)), m_itemName(std::move(itemName)), m_date(date), m_page(page),
+          m_links(std::move(links)) {}
 
     bool GetFieldText(const CString& name, CString& text, bool& isMarkup) const override {
-        const auto field = m_style->GetFieldByName(name);
-        const auto value = m_article.Values.find(name);
-        if (!field && value == m_article.Values.end()) return false;
-        if (value == m_article.Values.end()) {
+        const auto field = m_style ? m_style->GetFieldByName(name) : nullptr;
+        const auto value = m_values.find(name);
+        if (!field && value == m_values.end()) return false;
+        if (value == m_values.end()) {
             text.Empty();
         } else {
             text = field ? field->FormatString(value->second) : Kavo::Convert::ToString(value->second);
@@ -78,20 +85,22 @@ public:
         return true;
     }
     bool GetFieldLabel(const CString& name, CString& label) const override {
-        const auto field = m_style->GetFieldByName(name);
+        const auto field = m_style ? m_style->GetFieldByName(name) : nullptr;
         if (!field) return false;
         label = field->Label.IsEmpty() ? field->Name : field->Label;
         return true;
     }
     CString GetPageName() const override { return m_page.Name; }
     CString GetPageUrl() const override { return ""; }
-    CString GetItemName() const override { return m_article.Name; }
-    COleDateTime GetDate() const override { return m_article.DateChanged; }
+    CString GetItemName() const override { return m_itemName; }
+    COleDateTime GetDate() const override { return m_date; }
 
 private:
-    WebArticle& m_article;
+    const ValueMap& m_values;
+    boost::shared_ptr<WebStyleBase> m_style;
+    CString m_itemName;
+    COleDateTime m_date;
     WebPage& m_page;
-    boost::shared_ptr<WebArticleStyle> m_style;
     std::function<CString(const CString&, const CString&)> m_links;
 };
 
@@ -271,6 +280,8 @@ CString SiteBuilder::RenderArea(WebPage& page, const HtmlGridDefinition& grid, B
         if (item->Area.CompareNoCase(area) != 0 || !m_web.PageItemManager->IsItemActive(item.get())) continue;
         if (auto* const article = dynamic_cast<WebArticle*>(item.get()))
             cells.push_back(RenderArticle(page, *article, grid.ItemTemplateName, report));
+        else if (auto* const database = dynamic_cast<WebDatabase*>(item.get()))
+            cells.push_back(RenderDatabase(page, *database, grid.ItemTemplateName, report));
     }
     return Arrange(cells, grid, GridTemplate::TypeArea);
 }
@@ -287,7 +298,8 @@ CString SiteBuilder::RenderArticle(WebPage& page, WebArticle& article, const CSt
                                                       article.Name.GetString(), file.GetString())));
         return "";
     }
-    const ArticleValues values(article, page, [&](const CString& text, const CString& field) {
+    const ItemValues values(article.Values, article.GetStyle(), article.Name, article.DateChanged, page,
+                            [&](const CString& text, const CString& field) {
         return ResolveLinks(text, page,
                             CString(fmt::format("on page '{}', article '{}' [{}], field {}", page.Name.GetString(),
                                                 article.Name.GetString(), article.ObjectID.GetString(),
@@ -298,6 +310,47 @@ CString SiteBuilder::RenderArticle(WebPage& page, WebArticle& article, const CSt
     const CString text = RenderItemMarkup(itemTemplate->TextCode.GetString(), values, &problems);
     Report(report, file, problems);
     return text;
+}
+
+CString SiteBuilder::RenderDatabase(WebPage& page, WebDatabase& database, const CString& itemTemplateName,
+                                    BuildReport& report) {
+    // Each row through the row template ("standard" unless the grid names one), the rows
+    // wrapped by the grid template named after the database's style, one row per line.
+    const CString name = itemTemplateName.IsEmpty() ? CString("standard") : itemTemplateName;
+    auto* const templates = m_template->GetItemTemplateManager();
+    auto rowTemplate = templates->GetItemTemplate(name, ItemTemplate::TypeDatabase, database.DatabaseStyleName);
+    if (rowTemplate->IsEmpty()) rowTemplate = templates->GetItemTemplate(name, ItemTemplate::TypeDatabase, "-");
+    const boost::shared_ptr<WebStyleBase> style = database.GetStyle();
+    std::vector<CString> rows;
+    for (const auto& row : database.get_Items()) {
+        const ItemValues values(row->Values, style, database.Name, database.DateChanged, page,
+                                [&](const CString& text, const CString& field) {
+            return ResolveLinks(text, page,
+                                CString(fmt::format("on page '{}', database '{}' [{}], field {}", page.Name.GetString(),
+                                                    database.Name.GetString(), database.ObjectID.GetString(),
+                                                    field.GetString())),
+                                report);
+        });
+        if (rowTemplate->IsEmpty()) {
+            // Without a row template every field of the style is one cell.
+            std::string cells;
+            for (long i = 0; style && style->GetField(i); ++i) {
+                CString text;
+                bool isMarkup = false;
+                values.GetFieldText(style->GetField(i)->Name, text, isMarkup);
+                cells += "<td>" + std::string(isMarkup ? text.GetString() : EscapeHtml(text.GetString()).GetString()) +
+                         "</td>";
+            }
+            rows.push_back(CString(cells));
+            continue;
+        }
+        std::vector<MarkupProblem> problems;
+        rows.push_back(RenderItemMarkup(rowTemplate->TextCode.GetString(), values, &problems));
+        Report(report, CString(fmt::format("item template '{}' (database)", name.GetString())), problems);
+    }
+    HtmlGridDefinition table;
+    table.GridTemplateName = database.get_GridTemplateName();
+    return Arrange(rows, table, GridTemplate::TypeDatabase);
 }
 
 CString SiteBuilder::RenderNavigation(WebPage& page, const HtmlGridDefinition& grid, BuildReport& report) {

@@ -22,6 +22,7 @@ class Filename;
 
 namespace Common::Webbing {
 class WebArticle;
+class WebDatabase;
 class WebPage;
 class WebPageItem;
 class WebProject;
@@ -44,7 +45,8 @@ struct BuildReport {
 
 // Turns the pages of a loaded web project into files below its output folder, through
 // the primary template project: each kt:grid of the page template replaced by its
-// rendering (area grids by the page's active items through their item templates,
+// rendering (area grids by the page's active items through their item templates, a
+// database's rows through its row template and the grid template named after its style,
 // navigation grids by the pages of their level), field values as display text with
 // object links made relative URLs (images and files copied below the output folder into
 // "images" and "files/FOLDER" on first use), "#attribute(NAME)" placeholders filled. A file is
@@ -68,6 +70,7 @@ public:
 private:
     CString RenderGrid(WebPage& page, const Common::Template::HtmlGridDefinition& grid, BuildReport& report);
     CString RenderArea(WebPage& page, const Common::Template::HtmlGridDefinition& grid, BuildReport& report);
+    CString RenderDatabase(WebPage& page, WebDatabase& database, const CString& itemTemplateName, BuildReport& report);
     CString RenderNavigation(WebPage& page, const Common::Template::HtmlGridDefinition& grid, BuildReport& report);
     CString RenderArticle(WebPage& page, WebArticle& article, const CString& itemTemplateName, BuildReport& report);
     // Cells wrapped by the grid template's codes; its empty code when there are none.

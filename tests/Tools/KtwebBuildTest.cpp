@@ -185,4 +185,33 @@ TEST_F(KtwebBuild, CopiesTheImagesAndFilesThatPagesLinkTo) {
     EXPECT_NE(again.out.find("(0 written), 0 skipped, 1 failed, 0 file(s) copied"), std::string::npos) << again.out;
 }
 
+TEST_F(KtwebBuild, RendersADatabaseRowByRowThroughTheGridTemplateOfItsStyle) {
+    const std::string commands[] = {
+        "add-style " + site + " Prices --database Item:text-singleline Price:text-singleline",
+        "add-item " + site + " 'Main$Home' Content PriceList --database --style Prices",
+        "add-row " + site + " PriceList_01 'Item=Tea & \"cake\"' Price=3",
+        "add-row " + site + " PriceList_01 'Item=<b>Coffee</b>' Price=2",
+        "add-grid-template " + design + " Prices Database --start '<table>' --end '</table>' --row '<tr>' '</tr>'",
+    };
+    for (const std::string& command : commands) ASSERT_EQ(Ktweb(command).code, 0) << command;
+    ASSERT_EQ(Ktweb("build " + site + " --all").code, 1);
+    // Without a row template each field is a cell.
+    const std::string table = "<table><tr><td>&lt;b&gt;Coffee&lt;/b&gt;</td><td>2</td></tr>"
+                              "<tr><td>Tea &amp; &quot;cake&quot;</td><td>3</td></tr></table>";
+    EXPECT_NE(Slurp(root("MySite/" + FileOf("Home"))).find("</p></li><li>" + table + "</li></ul>"), std::string::npos)
+        << Slurp(root("MySite/" + FileOf("Home")));
+
+    ASSERT_EQ(Ktweb("add-item-template " + design + " standard Database Prices").code, 0);
+    {
+        DataTest::RawDatabase templates(root("Blue/Template.mdb"));
+        templates.Exec("UPDATE ItemTemplate SET Text = '<td><kt:label name=\"Price\"/> <kt:field name=\"Price\"/>"
+                       "</td>' WHERE rowid = (SELECT max(rowid) FROM ItemTemplate)");
+    }
+    ASSERT_EQ(Ktweb("build " + site + " --all").code, 1);
+    EXPECT_NE(Slurp(root("MySite/" + FileOf("Home")))
+                  .find("<table><tr><td>Price 2</td></tr><tr><td>Price 3</td></tr></table>"),
+              std::string::npos)
+        << Slurp(root("MySite/" + FileOf("Home")));
+}
+
 } // namespace
