@@ -31,6 +31,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <map>
 #include <set>
 #include <sstream>
@@ -268,6 +269,19 @@ void SiteBuilder::Report(BuildReport& report, const CString& file, const std::ve
 CString SiteBuilder::RenderGrid(WebPage& page, const HtmlGridDefinition& grid, BuildReport& report) {
     if (grid.GridType == HtmlGridDefinition::GridTypeArea) return RenderArea(page, grid, report);
     if (IsNavigation(grid.GridType)) return RenderNavigation(page, grid, report);
+    if (grid.GridType == HtmlGridDefinition::GridTypeDatabase) {
+        // The page's active databases of that name (or of the area the grid names).
+        WebPageItemManager::DatabaseList databases;
+        m_web.PageItemManager->GetPageDatabases(&page, databases);
+        std::string out;
+        for (const auto& database : databases) {
+            const bool named = grid.AreaName.IsEmpty() ? database->Name.CompareNoCase(grid.Name) == 0
+                                                       : database->Area.CompareNoCase(grid.AreaName) == 0;
+            if (named && m_web.PageItemManager->IsItemActive(database.get()))
+                out += RenderDatabase(page, *database, grid.ItemTemplateName, report).GetString();
+        }
+        return CString(std::move(out));
+    }
     return "";
 }
 
@@ -314,14 +328,15 @@ CString SiteBuilder::RenderArticle(WebPage& page, WebArticle& article, const CSt
 
 CString SiteBuilder::RenderDatabase(WebPage& page, WebDatabase& database, const CString& itemTemplateName,
                                     BuildReport& report) {
-    // Each row through the row template ("standard" unless the grid names one), the rows
-    // wrapped by the grid template named after the database's style, one row per line.
+    // The rows wrapped by the grid template named after the database's style: each row
+    // through the row template ("standard" unless the grid names one), which writes the
+    // whole row, or else each field as one cell in the grid template's cell codes.
     const CString name = itemTemplateName.IsEmpty() ? CString("standard") : itemTemplateName;
     auto* const templates = m_template->GetItemTemplateManager();
     auto rowTemplate = templates->GetItemTemplate(name, ItemTemplate::TypeDatabase, database.DatabaseStyleName);
     if (rowTemplate->IsEmpty()) rowTemplate = templates->GetItemTemplate(name, ItemTemplate::TypeDatabase, "-");
     const boost::shared_ptr<WebStyleBase> style = database.GetStyle();
-    std::vector<CString> rows;
+    std::vector<std::vector<CString>> rows;
     for (const auto& row : database.get_Items()) {
         const ItemValues values(row->Values, style, database.Name, database.DateChanged, page,
                                 [&](const CString& text, const CString& field) {
@@ -331,26 +346,22 @@ CString SiteBuilder::RenderDatabase(WebPage& page, WebDatabase& database, const 
                                                     field.GetString())),
                                 report);
         });
+        rows.emplace_back();
         if (rowTemplate->IsEmpty()) {
             // Without a row template every field of the style is one cell.
-            std::string cells;
             for (long i = 0; style && style->GetField(i); ++i) {
                 CString text;
                 bool isMarkup = false;
                 values.GetFieldText(style->GetField(i)->Name, text, isMarkup);
-                cells += "<td>" + std::string(isMarkup ? text.GetString() : EscapeHtml(text.GetString()).GetString()) +
-                         "</td>";
+                rows.back().push_back(isMarkup ? text : EscapeHtml(text.GetString()));
             }
-            rows.push_back(CString(cells));
             continue;
         }
         std::vector<MarkupProblem> problems;
-        rows.push_back(RenderItemMarkup(rowTemplate->TextCode.GetString(), values, &problems));
+        rows.back().push_back(RenderItemMarkup(rowTemplate->TextCode.GetString(), values, &problems));
         Report(report, CString(fmt::format("item template '{}' (database)", name.GetString())), problems);
     }
-    HtmlGridDefinition table;
-    table.GridTemplateName = database.get_GridTemplateName();
-    return Arrange(rows, table, GridTemplate::TypeDatabase);
+    return ArrangeRows(rows, database.get_GridTemplateName(), GridTemplate::TypeDatabase, rowTemplate->IsEmpty());
 }
 
 CString SiteBuilder::RenderNavigation(WebPage& page, const HtmlGridDefinition& grid, BuildReport& report) {
@@ -394,26 +405,36 @@ CString SiteBuilder::RenderNavigation(WebPage& page, const HtmlGridDefinition& g
 
 CString SiteBuilder::Arrange(const std::vector<CString>& cells, const HtmlGridDefinition& grid,
                              int gridTemplateType) const {
+    const std::size_t columns = grid.Cols > 0 ? static_cast<std::size_t>(grid.Cols) : 1;
+    std::vector<std::vector<CString>> rows;
+    for (std::size_t first = 0; first < cells.size(); first += columns)
+        rows.emplace_back(cells.begin() + static_cast<std::ptrdiff_t>(first),
+                          cells.begin() + static_cast<std::ptrdiff_t>(std::min(cells.size(), first + columns)));
+    return ArrangeRows(rows, grid.GridTemplateName, gridTemplateType, true);
+}
+
+CString SiteBuilder::ArrangeRows(const std::vector<std::vector<CString>>& rows, const CString& gridTemplateName,
+                                 int gridTemplateType, bool cellCodes) const {
     const auto frame = m_template->GetGridTemplateManager()->GetGridTemplate(
-        grid.GridTemplateName, static_cast<GridTemplate::TypeEnum>(gridTemplateType));
+        gridTemplateName, static_cast<GridTemplate::TypeEnum>(gridTemplateType));
     std::string out;
     if (frame->IsEmpty()) {
-        for (const auto& cell : cells) out += cell.GetString();
+        for (const auto& row : rows)
+            for (const auto& cell : row) out += cell.GetString();
         return CString(std::move(out));
     }
-    if (cells.empty()) return frame->EmptyGridCode;
-    const std::size_t columns = grid.Cols > 0 ? static_cast<std::size_t>(grid.Cols) : 1;
+    if (rows.empty()) return frame->EmptyGridCode;
     out += frame->StartCode.GetString();
-    for (std::size_t first = 0, row = 0; first < cells.size(); first += columns, ++row) {
+    for (std::size_t row = 0; row < rows.size(); ++row) {
         // Rows of both kinds take turns: the first kind, the second, the first...
         const bool second = row % 2 == 1;
         if (row > 0) out += frame->RowSeparatorCode.GetString();
         out += (second ? frame->Row2StartCode : frame->Row1StartCode).GetString();
-        for (std::size_t i = first; i < cells.size() && i < first + columns; ++i) {
-            if (i > first) out += frame->ColumnSeparatorCode.GetString();
-            out += frame->ColumnStartCode.GetString();
-            out += cells[i].GetString();
-            out += frame->ColumnEndCode.GetString();
+        for (std::size_t i = 0; i < rows[row].size(); ++i) {
+            if (i > 0 && cellCodes) out += frame->ColumnSeparatorCode.GetString();
+            if (cellCodes) out += frame->ColumnStartCode.GetString();
+            out += rows[row][i].GetString();
+            if (cellCodes) out += frame->ColumnEndCode.GetString();
         }
         out += (second ? frame->Row2EndCode : frame->Row1EndCode).GetString();
     }

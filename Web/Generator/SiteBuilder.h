@@ -73,9 +73,14 @@ private:
     CString RenderDatabase(WebPage& page, WebDatabase& database, const CString& itemTemplateName, BuildReport& report);
     CString RenderNavigation(WebPage& page, const Common::Template::HtmlGridDefinition& grid, BuildReport& report);
     CString RenderArticle(WebPage& page, WebArticle& article, const CString& itemTemplateName, BuildReport& report);
-    // Cells wrapped by the grid template's codes; its empty code when there are none.
+    // Cells in rows of the grid's column count, wrapped by the grid template's codes.
     CString Arrange(const std::vector<CString>& cells, const Common::Template::HtmlGridDefinition& grid,
                     int gridTemplateType) const;
+    // Rows wrapped by the codes of the grid template (start, rows of both kinds in turn,
+    // separators, end; the empty code when there are none), each cell in the cell codes
+    // when cellCodes; without a grid template the cells run together.
+    CString ArrangeRows(const std::vector<std::vector<CString>>& rows, const CString& gridTemplateName,
+                        int gridTemplateType, bool cellCodes) const;
     // The object links in text as URLs relative to page; broken ones reported with where.
     CString ResolveLinks(const CString& text, WebPage& page, const CString& where, BuildReport& report);
     // Copies source to folder/name below the output folder (once per build, and only when

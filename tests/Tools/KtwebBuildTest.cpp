@@ -191,11 +191,12 @@ TEST_F(KtwebBuild, RendersADatabaseRowByRowThroughTheGridTemplateOfItsStyle) {
         "add-item " + site + " 'Main$Home' Content PriceList --database --style Prices",
         "add-row " + site + " PriceList_01 'Item=Tea & \"cake\"' Price=3",
         "add-row " + site + " PriceList_01 'Item=<b>Coffee</b>' Price=2",
-        "add-grid-template " + design + " Prices Database --start '<table>' --end '</table>' --row '<tr>' '</tr>'",
+        "add-grid-template " + design + " Prices Database --start '<table>' --end '</table>' --row '<tr>' '</tr>' "
+                                 "--cell '<td>' '</td>'",
     };
     for (const std::string& command : commands) ASSERT_EQ(Ktweb(command).code, 0) << command;
     ASSERT_EQ(Ktweb("build " + site + " --all").code, 1);
-    // Without a row template each field is a cell.
+    // Without a row template each field is a cell; a row template writes the whole row.
     const std::string table = "<table><tr><td>&lt;b&gt;Coffee&lt;/b&gt;</td><td>2</td></tr>"
                               "<tr><td>Tea &amp; &quot;cake&quot;</td><td>3</td></tr></table>";
     EXPECT_NE(Slurp(root("MySite/" + FileOf("Home"))).find("</p></li><li>" + table + "</li></ul>"), std::string::npos)
