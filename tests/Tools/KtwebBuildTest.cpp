@@ -215,4 +215,21 @@ TEST_F(KtwebBuild, RendersADatabaseRowByRowThroughTheGridTemplateOfItsStyle) {
         << Slurp(root("MySite/" + FileOf("Home")));
 }
 
+TEST_F(KtwebBuild, NoOutputPathLeavesTheOutputFolder) {
+    const Result set = Ktweb("sql " + site +
+                             " \"UPDATE Page SET Folder = '../../escaped', FileName = '../../../evil', RootFolder = '/tmp' "
+                             "WHERE Name = 'News'\" --write");
+    ASSERT_EQ(set.code, 0) << set.out;
+    const Result built = Ktweb("build " + site + " --all");
+    EXPECT_NE(built.out.find("6 page(s) built"), std::string::npos) << built.out;
+    for (const auto& entry : fs::recursive_directory_iterator(root.Path())) {
+        const std::string path = entry.path().string();
+        if (entry.path().extension() == ".html" && path.rfind(root("Blue/"), 0) != 0) {
+            EXPECT_EQ(path.rfind(root("MySite/"), 0), 0u) << path;
+        }
+    }
+    EXPECT_FALSE(fs::exists(root("escaped")));
+    EXPECT_FALSE(fs::exists("/tmp/evil.html"));
+}
+
 } // namespace
