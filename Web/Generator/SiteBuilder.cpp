@@ -9,6 +9,7 @@
 #include "Template/HtmlGridDefinition.h"
 #include "Template/ItemTemplate.h"
 #include "Template/TemplateProject.h"
+#include "Template/TemplateProjectSettings.h"
 #include "Template/TemplateProjectsManager.h"
 #include "Web/WebArticle.h"
 #include "Web/WebArticleStyle.h"
@@ -26,6 +27,7 @@
 #include "Web/WebPageManager.h"
 #include "Web/WebProject.h"
 #include "Web/WebProjectFolder.h"
+#include "Web/WebSettingsTemplateLink.h"
 
 #include <fmt/format.h>
 
@@ -158,42 +160,65 @@ bool IsNavigation(HtmlGridDefinition::GridTypeEnum type) {
 SiteBuilder::SiteBuilder(WebProject& web) : m_web(web) {}
 
 BuildReport SiteBuilder::Build(bool all, const std::function<void(int done, int total)>& progress) {
-    m_template = m_web.GetPrimaryTemplate();
-    if (!m_template) throw Kavo::ApplicationException("The web project has no primary template project.");
+    const auto primary = m_web.GetPrimaryTemplate();
+    if (!primary) throw Kavo::ApplicationException("The web project has no primary template project.");
     auto* const registry = m_web.GetTemplateProjectsManager();
 
     BuildReport report;
+    // The primary design first, then the other active linked ones, each into its subfolder.
+    std::vector<boost::shared_ptr<Common::Template::TemplateProject>> designs{primary};
+    for (const auto& link : m_web.Settings.get_TemplateLinks()) {
+        if (!link->get_IsActive()) continue;
+        try {
+            const auto design = registry->GetTemplateByFolder(link->get_TemplateFolder().GetString(), true);
+            if (design && design.get() != primary.get()) designs.push_back(design);
+        } catch (const std::exception& error) {
+            report.Problems.push_back(CString(fmt::format("design \"{}\" left out: {}",
+                                                          link->get_TemplateFolder().GetString(), error.what())));
+        }
+    }
+
     WebPageManager::PageList pages;
     m_web.PageManager->GetAllActivePages(pages, !all);
-    report.PagesToBuild = static_cast<int>(pages.size());
+    report.PagesToBuild = static_cast<int>(pages.size() * designs.size());
 
     Kavo::IO::Filename outputBase = m_web.Settings.get_OutputBaseFolder();
     outputBase.SetBackslash(false);
     WebFileChangeManager changes(&m_web);
     int done = 0;
     for (const auto& page : pages) {
-        try {
-            const CString text = RenderPage(*page, report);
-            const CString relative = registry->GetRelativePageFileName(page.get(), m_template.get()).GetPath();
-            if (!StaysBelow(relative))
-                throw Kavo::ApplicationException("its output file \"%s\" lies outside the output folder",
-                                                 relative.GetString());
-            const std::filesystem::path output =
-                std::filesystem::path(outputBase.GetString()) / std::filesystem::path(relative.GetString());
-            if (WriteIfChanged(output, std::string_view(text.GetString(), text.GetLength()))) ++report.PagesWritten;
-            changes.MarkFileAsChanged(CString(output.string()));
-            if (page->BuildState == WebPage::BuildStateNeedsBuild) {
-                page->BuildState = 0;
-                page->Store();
+        bool built = true;
+        for (const auto& design : designs) {
+            m_template = design;
+            try {
+                const CString text = RenderPage(*page, report);
+                const CString relative = registry->GetRelativePageFileName(page.get(), design.get()).GetPath();
+                if (!StaysBelow(relative))
+                    throw Kavo::ApplicationException("its output file \"%s\" lies outside the output folder",
+                                                     relative.GetString());
+                const std::filesystem::path output =
+                    std::filesystem::path(outputBase.GetString()) / std::filesystem::path(relative.GetString());
+                if (WriteIfChanged(output, std::string_view(text.GetString(), text.GetLength())))
+                    ++report.PagesWritten;
+                changes.MarkFileAsChanged(CString(output.string()));
+                ++report.PagesBuilt;
+            } catch (const std::exception& error) {
+                built = false;
+                ++report.PagesFailed;
+                report.Problems.push_back(CString(fmt::format("page '{}' [{}]{}: {}", page->Name.GetString(),
+                                                              page->ObjectID.GetString(),
+                                                              design == primary ? "" : " in design " +
+                                                                  std::string(design->GetSettings().BaseFolder.GetString()),
+                                                              error.what())));
             }
-            ++report.PagesBuilt;
-        } catch (const std::exception& error) {
-            ++report.PagesFailed;
-            report.Problems.push_back(
-                CString(fmt::format("page '{}' [{}]: {}", page->Name.GetString(), page->ObjectID.GetString(), error.what())));
+            if (progress) progress(++done, report.PagesToBuild);
         }
-        if (progress) progress(++done, report.PagesToBuild);
+        if (built && page->BuildState == WebPage::BuildStateNeedsBuild) {
+            page->BuildState = 0;
+            page->Store();
+        }
     }
+    m_template = primary;
     // Every page of a template meets its problems again: each is told once.
     std::set<std::string> seen;
     std::vector<CString> problems;

@@ -34,7 +34,7 @@ namespace Common::Webbing::Generator {
 // not be read (each once) and one line per page that could not be built; BrokenLinks one line per
 // object link whose target does not exist, naming page, item and field.
 struct BuildReport {
-    int PagesToBuild = 0;
+    int PagesToBuild = 0;   // page files: pages to build times designs
     int PagesBuilt = 0;     // rendered and written, or found unchanged on disk
     int PagesWritten = 0;   // files whose content changed
     int PagesFailed = 0;    // no page template, or a failure while rendering
@@ -44,7 +44,8 @@ struct BuildReport {
 };
 
 // Turns the pages of a loaded web project into files below its output folder, through
-// the primary template project: each kt:grid of the page template replaced by its
+// the primary template project (and every other active linked one, into its link's
+// subfolder): each kt:grid of the page template replaced by its
 // rendering (area grids by the page's active items through their item templates, a
 // database's rows through its row template and the grid template named after its style,
 // navigation grids by the pages of their level), field values as display text with
@@ -63,8 +64,9 @@ public:
     // Raises Kavo::ApplicationException when the web has no primary template project.
     BuildReport Build(bool all, const std::function<void(int done, int total)>& progress = {});
 
-    // The finished text of one page, without writing it. Raises the registry's error when
-    // the page has no page template file.
+    // The finished text of one page through the primary design (or the design of the
+    // last Build), without writing it. Raises the registry's error when the page has no
+    // page template file.
     CString RenderPage(WebPage& page, BuildReport& report);
 
 private:

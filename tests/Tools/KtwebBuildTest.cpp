@@ -232,4 +232,20 @@ TEST_F(KtwebBuild, NoOutputPathLeavesTheOutputFolder) {
     EXPECT_FALSE(fs::exists("/tmp/evil.html"));
 }
 
+TEST_F(KtwebBuild, OtherLinkedDesignsBuildIntoTheirSubfolders) {
+    const std::string red = ShellWord(root("Red"));
+    ASSERT_EQ(Ktweb("new-template " + red).code, 0);
+    std::ofstream(root("Red/templates/default.html")) << "<p class=\"red\"><kt:page-name/></p>"
+                                                          "<kt:grid type=\"menu\">Nav</kt:grid>\n";
+    ASSERT_EQ(Ktweb("link-template " + site + " " + red).code, 0);
+    const Result built = Ktweb("build " + site + " --all");
+    EXPECT_NE(built.out.find("12 page(s) built"), std::string::npos) << built.out;
+    EXPECT_NE(built.out.find("page 'Lost' [Main$Lost] in design " + root("Red")), std::string::npos) << built.out;
+    const std::string home = FileOf("Home");
+    EXPECT_EQ(Slurp(root("MySite/Red/" + home)),
+              "<p class=\"red\">Home</p><a href=\"" + home + "\">Home</a><a href=\"" + FileOf("Café \"Q\"") +
+                  "\">Café &quot;Q&quot;</a>\n");
+    EXPECT_NE(Slurp(root("MySite/" + home)).find("<title>Home"), std::string::npos) << "the primary one as before";
+}
+
 } // namespace
