@@ -23,6 +23,7 @@
 #include "Web/WebFileChangeManager.h"
 #include "Web/WebHelper.h"
 #include "Web/WebPage.h"
+#include "Web/WebPageItem.h"
 #include "Web/WebPageItemManager.h"
 #include "Web/WebPageManager.h"
 #include "Web/WebProject.h"
@@ -181,6 +182,11 @@ BuildReport SiteBuilder::Build(bool all, const std::function<void(int done, int 
     WebPageManager::PageList pages;
     m_web.PageManager->GetAllActivePages(pages, !all);
     report.PagesToBuild = static_cast<int>(pages.size() * designs.size());
+    if (!all) {
+        WebPageManager::PageList active;
+        m_web.PageManager->GetAllActivePages(active, false);
+        report.PagesSkipped = static_cast<int>(active.size() - std::min(active.size(), pages.size()));
+    }
 
     Kavo::IO::Filename outputBase = m_web.Settings.get_OutputBaseFolder();
     outputBase.SetBackslash(false);
@@ -226,6 +232,13 @@ BuildReport SiteBuilder::Build(bool all, const std::function<void(int done, int 
         if (seen.insert(problem.GetString()).second) problems.push_back(std::move(problem));
     report.Problems = std::move(problems);
     return report;
+}
+
+void SiteBuilder::MarkPageForBuild(const WebPageItem& item) {
+    const auto page = item.GetPage();
+    if (!page || page->IsEmpty() || page->BuildState == WebPage::BuildStateNeedsBuild) return;
+    page->BuildState = WebPage::BuildStateNeedsBuild;
+    page->Store();
 }
 
 CString SiteBuilder::RenderPage(WebPage& page, BuildReport& report) {

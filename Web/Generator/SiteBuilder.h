@@ -38,6 +38,7 @@ struct BuildReport {
     int PagesBuilt = 0;     // rendered and written, or found unchanged on disk
     int PagesWritten = 0;   // files whose content changed
     int PagesFailed = 0;    // no page template, or a failure while rendering
+    int PagesSkipped = 0;   // active pages that did not need building
     int FilesCopied = 0;    // images and files whose copy in the output folder changed
     std::vector<CString> Problems;
     std::vector<CString> BrokenLinks;
@@ -64,8 +65,12 @@ public:
     // Raises Kavo::ApplicationException when the web has no primary template project.
     BuildReport Build(bool all, const std::function<void(int done, int total)>& progress = {});
 
-    // The finished text of one page through the primary design (or the design of the
-    // last Build), without writing it. Raises the registry's error when the page has no
+    // Marks the page that shows item as one to build (build state), so that a build
+    // without "all" writes it again; the host calls it after it changed the item. Stores
+    // the page only when its state changes.
+    static void MarkPageForBuild(const WebPageItem& item);
+
+    // The finished text of one page through the primary design, without writing it. Raises the registry's error when the page has no
     // page template file.
     CString RenderPage(WebPage& page, BuildReport& report);
 

@@ -133,10 +133,12 @@ TEST_F(KtwebBuild, ASecondBuildWritesNothingAndRecordsTheOutput) {
     EXPECT_EQ(changes.code, 0) << changes.out;
     EXPECT_EQ(changes.out.find(FileOf("Home")), std::string::npos) << changes.out;
 
-    // A changed article changes the page that shows it, and only that one.
+    // A changed article changes the page that shows it, and only that one is built again.
     ASSERT_EQ(Ktweb("set-item-value " + site + " Welcome_01 Title Hello").code, 0);
-    const Result changed = Ktweb("build " + site + " --all");
-    EXPECT_NE(changed.out.find("6 page(s) built (1 written)"), std::string::npos) << changed.out;
+    const Result changed = Ktweb("build " + site);
+    EXPECT_NE(changed.out.find("1 page(s) built (1 written), 5 skipped, 1 failed"), std::string::npos)
+        << "Home, and Lost, which failed before: " << changed.out;
+    EXPECT_NE(Ktweb("build " + site + " --all").out.find("6 page(s) built (0 written)"), std::string::npos);
     EXPECT_NE(Slurp(root("MySite/" + FileOf("Home"))).find("Title: Hello"), std::string::npos);
 }
 

@@ -2,7 +2,6 @@
 #include "OpenedProject.h"
 
 #include "Web/Generator/SiteBuilder.h"
-#include "Web/WebPageManager.h"
 #include "Web/WebProject.h"
 
 #include <unistd.h>
@@ -48,11 +47,10 @@ int RunBuild(int argc, char** argv) {
 
         for (const auto& problem : report.Problems) std::fprintf(stderr, "%s\n", problem.GetString());
         for (const auto& link : report.BrokenLinks) std::fprintf(stderr, "BROKEN  %s\n", link.GetString());
-        const int skipped = project.Pages().GetTotalNumberOfPages(true, false) - report.PagesToBuild;
         if (!quiet)
             std::printf("%d page(s) built (%d written), %d skipped, %d failed, %d file(s) copied, %zu broken link(s), "
                         "%.2f s\n",
-                        report.PagesBuilt, report.PagesWritten, skipped > 0 ? skipped : 0, report.PagesFailed, report.FilesCopied,
+                        report.PagesBuilt, report.PagesWritten, report.PagesSkipped, report.PagesFailed, report.FilesCopied,
                         report.BrokenLinks.size(), seconds());
         if (report.PagesFailed > 0) return 1;
         return strict && !report.BrokenLinks.empty() ? 1 : 0;
