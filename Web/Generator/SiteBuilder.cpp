@@ -28,6 +28,8 @@
 #include "Web/WebPageManager.h"
 #include "Web/WebProject.h"
 #include "Web/WebProjectFolder.h"
+#include "Web/WebPublishStoreItemBase.h"
+#include "Web/WebPublishStoreManagerBase.h"
 #include "Web/WebSettingsTemplateLink.h"
 
 #include <fmt/format.h>
@@ -150,6 +152,21 @@ std::string UrlPath(std::string_view path) {
     return out;
 }
 
+// The generator's entries in the publish store: one row per output path.
+class OutputStore : public WebPublishStoreManagerBase {
+public:
+    using WebPublishStoreManagerBase::WebPublishStoreManagerBase;
+    void Record(const CString& relativePath, const CString& templateName, const CString& objectName, long type) {
+        WebPublishStoreItemBase item(GetWeb());
+        item.PathName = relativePath;
+        item.TemplateName = templateName;
+        item.ObjectName = objectName;
+        item.Type = type;
+        item.Date = COleDateTime::GetCurrentTime();
+        StoreSingleItem(&item, LoadByPath);
+    }
+};
+
 bool IsNavigation(HtmlGridDefinition::GridTypeEnum type) {
     return type == HtmlGridDefinition::GridTypeMenu || type == HtmlGridDefinition::GridTypeXMenu ||
            type == HtmlGridDefinition::GridTypeToc || type == HtmlGridDefinition::GridTypeTopMenuItem ||
@@ -204,8 +221,11 @@ BuildReport SiteBuilder::Build(bool all, const std::function<void(int done, int 
                                                      relative.GetString());
                 const std::filesystem::path output =
                     std::filesystem::path(outputBase.GetString()) / std::filesystem::path(relative.GetString());
-                if (WriteIfChanged(output, std::string_view(text.GetString(), text.GetLength())))
+                if (WriteIfChanged(output, std::string_view(text.GetString(), text.GetLength()))) {
                     ++report.PagesWritten;
+                    OutputStore(&m_web).Record(relative, Kavo::IO::Filename(m_templateFile).GetNameAndExt(),
+                                               page->ObjectID, OutputTypePage);
+                }
                 changes.MarkFileAsChanged(CString(output.string()));
                 ++report.PagesBuilt;
             } catch (const std::exception& error) {
@@ -561,7 +581,10 @@ CString SiteBuilder::CopyAsset(const Kavo::IO::Filename& source, const CString& 
         outputBase.SetBackslash(false);
         const std::filesystem::path target =
             std::filesystem::path(outputBase.GetString()) / std::filesystem::path(relative.GetString());
-        if (WriteIfChanged(target, bytes)) ++report.FilesCopied;
+        if (WriteIfChanged(target, bytes)) {
+            ++report.FilesCopied;
+            OutputStore(&m_web).Record(relative, "", source.GetNameAndExt(), OutputTypeFile);
+        }
         WebFileChangeManager(&m_web).MarkFileAsChanged(CString(target.string()));
     }
     // Up from the page's folder to the output folder, then down to the copy.

@@ -52,11 +52,15 @@ struct BuildReport {
 // navigation grids by the pages of their level), field values as display text with
 // object links made relative URLs (images and files copied below the output folder into
 // "images" and "files/FOLDER" on first use), "#attribute(NAME)" placeholders filled. A file is
-// written only when its content differs, then recorded in the file change records, and
-// the page is marked built. Nothing is written outside the output folder.
+// written only when its content differs, then recorded in the publish store and the file
+// change records, and the page is marked built. Nothing is written outside the output folder.
 // Single-threaded; must not outlive the web project.
 class KTWEB_API SiteBuilder {
 public:
+    // The kinds of the builder's rows in the publish store ("Publishing"), one per
+    // output path relative to the output folder, written when the file is written.
+    enum OutputTypeEnum { OutputTypePage = 1, OutputTypeFile = 2 };
+
     explicit SiteBuilder(WebProject& web);
 
     // Builds the pages whose build state asks for it or that are always built; with all,

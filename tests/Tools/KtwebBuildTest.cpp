@@ -128,7 +128,12 @@ TEST_F(KtwebBuild, ASecondBuildWritesNothingAndRecordsTheOutput) {
     EXPECT_NE(again.out.find("6 page(s) built (0 written)"), std::string::npos) << again.out;
     EXPECT_EQ(fs::last_write_time(root("MySite/" + FileOf("Home"))), before);
 
-    // The written files are recorded, so nothing counts as changed since.
+    // The written files are in the publish store, one row per path, and in the change
+    // records, so nothing counts as changed since.
+    const Result store = Ktweb("sql " + site + " \"SELECT Path, Template, Type, Object FROM Publishing WHERE Object = "
+                                               "'Main\\$Home'\"");
+    EXPECT_NE(store.out.find(FileOf("Home") + " | default.html | 1    | Main$Home"), std::string::npos) << store.out;
+    EXPECT_NE(Ktweb("sql " + site + " 'SELECT count(*) AS n FROM Publishing'").out.find("6\n"), std::string::npos);
     const Result changes = Ktweb("changes " + site);
     EXPECT_EQ(changes.code, 0) << changes.out;
     EXPECT_EQ(changes.out.find(FileOf("Home")), std::string::npos) << changes.out;
