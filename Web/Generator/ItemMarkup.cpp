@@ -165,13 +165,6 @@ CString EscapeHtml(std::string_view text) {
     return CString(std::move(out));
 }
 
-int LineOfOffset(std::string_view text, std::size_t offset) {
-    int line = 1;
-    for (std::size_t i = 0; i < offset && i < text.size(); ++i)
-        if (text[i] == '\n') ++line;
-    return line;
-}
-
 CString RenderItemMarkup(std::string_view text, const IItemMarkupValues& values, std::vector<MarkupProblem>* problems) {
     const ItemMarkupScan scan = ScanItemMarkup(text);
     if (problems) problems->insert(problems->end(), scan.Problems.begin(), scan.Problems.end());

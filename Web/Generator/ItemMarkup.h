@@ -70,7 +70,4 @@ KTWEB_API CString RenderItemMarkup(std::string_view text, const IItemMarkupValue
 // & < > " ' as character references; everything else as it stands.
 KTWEB_API CString EscapeHtml(std::string_view text);
 
-// The 1-based line of offset in text.
-KTWEB_API int LineOfOffset(std::string_view text, std::size_t offset);
-
 } // namespace Common::Webbing::Generator

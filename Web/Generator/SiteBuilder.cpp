@@ -279,22 +279,30 @@ CString SiteBuilder::RenderPage(WebPage& page, BuildReport& report) {
     std::string out;
     out.reserve(text.size() * 2);
     std::vector<MarkupProblem> problems;
+    // Lines are asked for at growing offsets only, so counting them stays one pass.
+    std::size_t countedTo = 0;
+    int line = 1;
+    const auto lineAt = [&](std::size_t offset) {
+        for (; countedTo < offset && countedTo < text.size(); ++countedTo)
+            if (text[countedTo] == '\n') ++line;
+        return line;
+    };
     // The text between grids may name the page too; a kt:grid that does not match is
     // left out up to its ">" and reported.
     const auto plain = [&](std::size_t from, std::size_t to) {
+        const int base = lineAt(from) - 1;
         std::string_view part(text.data() + from, to - from);
         std::string kept;
         std::size_t pos = 0, at;
         while ((at = part.find(Common::Template::Markup::GridOpen, pos)) != std::string_view::npos) {
             kept.append(part.substr(pos, at - pos));
-            problems.push_back({LineOfOffset(text, from + at), "a <kt:grid> that is not well-formed"});
+            problems.push_back({lineAt(from + at), "a <kt:grid> that is not well-formed"});
             const std::size_t close = part.find('>', at);
             pos = close == std::string_view::npos ? part.size() : close + 1;
         }
         kept.append(part.substr(pos));
         std::vector<MarkupProblem> own;
         out += RenderItemMarkup(kept, self, &own).GetString();
-        const int base = LineOfOffset(text, from) - 1;
         for (auto& problem : own) problems.push_back({problem.Line + base, problem.Message});
     };
     std::size_t copied = 0;
@@ -306,7 +314,7 @@ CString SiteBuilder::RenderPage(WebPage& page, BuildReport& report) {
         grid.Name = markup.Name;
         for (const auto& [name, value] : markup.Params) grid.SetParameter(name.GetString(), value);
         if (grid.GridType == HtmlGridDefinition::GridTypeUnknown) {
-            problems.push_back({LineOfOffset(text, markup.Begin),
+            problems.push_back({lineAt(markup.Begin),
                                 CString(fmt::format("grid '{}' has the unknown type \"{}\"", grid.Name.GetString(),
                                                     markup.Type.GetString()))});
             continue;
