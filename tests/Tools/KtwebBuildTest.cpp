@@ -255,4 +255,25 @@ TEST_F(KtwebBuild, OtherLinkedDesignsBuildIntoTheirSubfolders) {
     EXPECT_NE(Slurp(root("MySite/" + home)).find("<title>Home"), std::string::npos) << "the primary one as before";
 }
 
+TEST_F(KtwebBuild, LaysItemsOutInRowsOfBothKindsWithSeparators) {
+    for (const char* name : {"B", "C"})
+        ASSERT_EQ(Ktweb("add-item " + site + " 'Main$Home' Content " + name + " --style News").code, 0);
+    ASSERT_EQ(Ktweb("add-grid-template " + design + " Table Area --start '<table>' --end '</table>' --row '<tr>' "
+                    "'</tr>' --cell '<td>' '</td>' --separator '|'")
+                  .code,
+              0);
+    {
+        DataTest::RawDatabase templates(root("Blue/Template.mdb"));
+        templates.Exec("UPDATE ItemTemplate SET Text = '<kt:item-name/>'");
+        templates.Exec("UPDATE GridTemplate SET Row2Start = '<tr class=\"odd\">', RowSeparator = '\n' "
+                       "WHERE rowid = (SELECT max(rowid) FROM GridTemplate)");
+    }
+    std::ofstream(root("Blue/templates/default.html"))
+        << "<kt:grid type=\"area\">Content<kt:param name=\"grid-template\" value=\"Table\"/>"
+           "<kt:param name=\"cols\" value=\"2\"/></kt:grid>";
+    ASSERT_EQ(Ktweb("build " + site + " --all").code, 1);
+    EXPECT_EQ(Slurp(root("MySite/" + FileOf("Home"))),
+              "<table><tr><td>Welcome</td>|<td>B</td></tr>\n<tr class=\"odd\"><td>C</td></tr></table>");
+}
+
 } // namespace
