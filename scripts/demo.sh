@@ -138,7 +138,8 @@ printf 'Opening hours: Mon-Fri 9-18\n' > "$DEMO_DIR/hours.txt"
 echo; echo "== ktweb build: the finished site (item templates name fields with kt: markup)"
 "$KTWEB" add-item-template "$DEMO_DIR/Blue.Design" Standard Article News --text \
   '<article><h2><kt:field name="Title"/></h2><p><kt:field name="Body"/></p>
-<p><kt:label name="Published"/>: <kt:field name="Published"/> (changed <kt:date format="%d.%m.%Y"/>)</p></article>'
+<p><kt:label name="Published"/>: <kt:field name="Published"/> (changed <kt:date format="%d.%m.%Y"/>)</p>
+<p><img src="<kt:field name="Photo"/>" alt=""></p></article>'
 "$KTWEB" add-item-template "$DEMO_DIR/Blue.Design" Menu Navigation --text '<a href="<kt:page-url/>"><kt:page-name/></a>'
 "$KTWEB" add-item-template "$DEMO_DIR/Blue.Design" standard Database Prices --text \
   '<td><kt:field name="Product"/></td><td><kt:field name="Price"/></td><td><kt:field name="Since"/></td>'
@@ -152,6 +153,9 @@ cat > "$DEMO_DIR/Blue.Design/templates/default.html" <<'HTML'
 </body></html>
 HTML
 rm -f "$DEMO_DIR/Blue.Design/templates/products.html"
+# The picture imported above: copied into the site's images folder when the page is built.
+"$KTWEB" set-item-value "$SITE" Welcome_01 Photo 'oid://image/sunset'
+
 # The link to the removed shop page is reported; --strict would fail on it.
 "$KTWEB" build "$SITE" --all || true
 "$KTWEB" build "$SITE" --all

@@ -82,7 +82,11 @@ public:
         if (value == m_values.end()) {
             text.Empty();
         } else {
-            text = field ? field->FormatString(value->second) : Kavo::Convert::ToString(value->second);
+            // Image and URL fields hold a link: the page needs its address, not the
+            // readable name their display text gives.
+            const bool link = field && (field->get_FieldType() == WebGenericStyleFieldDefinitionBase::FieldTypeImageSelect ||
+                                        field->get_FieldType() == WebGenericStyleFieldDefinitionBase::FieldTypeUrlSelect);
+            text = field && !link ? field->FormatString(value->second) : Kavo::Convert::ToString(value->second);
             text = m_links(text, name);
         }
         // Only the simple-HTML field holds markup; every other text is shown as written.

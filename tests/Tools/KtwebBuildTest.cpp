@@ -24,7 +24,7 @@ protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(KtwebSiteWithDesignTest::SetUp());
         const std::string commands[] = {
-            "add-style " + site + " News Title:text-singleline Body:text-multiline-relative",
+            "add-style " + site + " News Title:text-singleline Body:text-multiline-relative Photo:image-select",
             "add-folder " + site + " Main",
             "add-folder " + site + " Second",
             "add-page " + site + " Main Home",
@@ -190,6 +190,17 @@ TEST_F(KtwebBuild, CopiesTheImagesAndFilesThatPagesLinkTo) {
 
     const Result again = Ktweb("build " + site + " --all");
     EXPECT_NE(again.out.find("(0 written), 0 skipped, 1 failed, 0 file(s) copied"), std::string::npos) << again.out;
+
+    // An image field gives the copy's address, not the image's readable name.
+    ASSERT_EQ(Ktweb("set-item-value " + site + " Welcome_01 Photo oid://image/photo").code, 0);
+    {
+        DataTest::RawDatabase templates(root("Blue/Template.mdb"));
+        templates.Exec("UPDATE ItemTemplate SET Text = '<img src=\"<kt:field name=\"Photo\"/>\">'");
+    }
+    ASSERT_EQ(Ktweb("build " + site).code, 1);
+    EXPECT_NE(Slurp(root("MySite/" + FileOf("Home"))).find("<li><img src=\"images/photo.png\"></li>"),
+              std::string::npos)
+        << Slurp(root("MySite/" + FileOf("Home")));
 }
 
 TEST_F(KtwebBuild, RendersADatabaseRowByRowThroughTheGridTemplateOfItsStyle) {
