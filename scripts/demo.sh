@@ -134,3 +134,33 @@ awk 'BEGIN { w = 320; h = 200; print "P3"; print w, h; print 255;
 printf 'Opening hours: Mon-Fri 9-18\n' > "$DEMO_DIR/hours.txt"
 "$KTWEB" add-file "$SITE" "$DEMO_DIR/hours.txt" Downloads
 "$KTWEB" assets "$SITE"
+
+echo; echo "== ktweb build: the finished site (item templates name fields with kt: markup)"
+"$KTWEB" add-item-template "$DEMO_DIR/Blue.Design" Standard Article News --text \
+  '<article><h2><kt:field name="Title"/></h2><p><kt:field name="Body"/></p>
+<p><kt:label name="Published"/>: <kt:field name="Published"/> (changed <kt:date format="%d.%m.%Y"/>)</p>
+<p><img src="<kt:field name="Photo"/>" alt=""></p></article>'
+"$KTWEB" add-item-template "$DEMO_DIR/Blue.Design" Menu Navigation --text '<a href="<kt:page-url/>"><kt:page-name/></a>'
+"$KTWEB" add-item-template "$DEMO_DIR/Blue.Design" standard Database Prices --text \
+  '<td><kt:field name="Product"/></td><td><kt:field name="Price"/></td><td><kt:field name="Since"/></td>'
+cat > "$DEMO_DIR/Blue.Design/templates/default.html" <<'HTML'
+<!DOCTYPE html>
+<html><head><meta charset="utf-8"><title><kt:page-name/></title></head><body>
+<nav><kt:grid type="menu">Siblings<kt:param name="grid-template" value="Bar"/><kt:param name="item-template" value="Menu"/></kt:grid></nav>
+<main><kt:grid type="area">Content<kt:param name="area-name" value="main"/></kt:grid></main>
+<aside><kt:grid type="area">Side<kt:param name="area-name" value="sidebar"/></kt:grid></aside>
+<footer>#attribute(footer)</footer>
+</body></html>
+HTML
+rm -f "$DEMO_DIR/Blue.Design/templates/products.html"
+# The picture imported above: copied into the site's images folder when the page is built.
+"$KTWEB" set-item-value "$SITE" Welcome_01 Photo 'oid://image/sunset'
+
+# The link to the removed shop page is reported; --strict would fail on it.
+"$KTWEB" build "$SITE" --all || true
+"$KTWEB" build "$SITE" --all
+OUT="$BUILD_DIR/demo-site"
+rm -rf "$OUT"
+cp -r "$SITE" "$OUT"
+START=$("$KTWEB" tree "$SITE" | sed -n 's/^  Products .*-> \///p')
+echo "start page: $(cd "$OUT" && pwd)/$START"

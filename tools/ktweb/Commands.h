@@ -24,7 +24,7 @@ int RunAddPage(int argc, char** argv);   // add-page DIR PARENT-OBJECT-ID NAME
 bool IsTemplateFolder(const char* folder);
 int RunTemplateInfo(const char* folder);          // info TEMPLATE-DIR
 int RunLinkTemplate(int argc, char** argv);       // link-template WEB-DIR TEMPLATE-DIR [--primary]
-int RunAddItemTemplate(int argc, char** argv);    // add-item-template TEMPLATE-DIR NAME TYPE [STYLE]
+int RunAddItemTemplate(int argc, char** argv);    // add-item-template TEMPLATE-DIR NAME TYPE [STYLE] [--text CODE]
 
 // Page items.
 int RunItems(int argc, char** argv);   // items DIR PAGE
@@ -80,5 +80,8 @@ int RunAddImage(int argc, char** argv); // add-image DIR FILE [--width N] [--typ
 int RunAddFile(int argc, char** argv);  // add-file DIR FILE [FOLDER]
 // "size=WxH type=jpg" of an image asset's file, or "type=jpg (file missing)".
 CString DescribeImageFile(const Common::Webbing::WebImageAsset& image);
+
+// Site generation.
+int RunBuild(int argc, char** argv); // build DIR [--all] [--strict] [--quiet]
 
 } // namespace Ktweb

@@ -2,6 +2,7 @@
 #include "OpenedProject.h"
 
 #include "Kavo/Convert.h"
+#include "Web/Generator/SiteBuilder.h"
 #include "Web/WebArticle.h"
 #include "Web/WebArticleStyle.h"
 #include "Web/WebGenericStyleFieldDefinitionBase.h"
@@ -115,6 +116,7 @@ int RunAddItem(int argc, char** argv) {
         item->WorkflowState = draft ? WebPage::WorkflowStateInitial : WebPage::WorkflowStateReleased;
         item->Validate(-1);
         item->Store();
+        Common::Webbing::Generator::SiteBuilder::MarkPageForBuild(*item);
         project.Commit();
         std::printf("added %s %s [%s] to area %s of %s\n", database ? "database" : "article", item->Name.GetString(),
                     item->ObjectID.GetString(), item->Area.GetString(), page->ObjectID.GetString());
@@ -232,6 +234,7 @@ int RunAddRow(int argc, char** argv) {
         }
         row->Store();
         database->Store();
+        Common::Webbing::Generator::SiteBuilder::MarkPageForBuild(*database);
         project.Commit();
         std::printf("added row %ld to %s [%s]\n", row->ID, database->Name.GetString(), database->ObjectID.GetString());
         return 0;

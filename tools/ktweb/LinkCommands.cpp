@@ -6,6 +6,7 @@
 
 #include "Kavo/Convert.h"
 #include "Kavo/Text/RegularExpressions/RegularExpression.h"
+#include "Web/Generator/SiteBuilder.h"
 #include "Web/WebArticle.h"
 #include "Web/WebAsset.h"
 #include "Web/WebAssetCategory.h"
@@ -240,6 +241,7 @@ int RunSetItemValue(int argc, char** argv) {
         }
         article->Values[argv[4]] = _variant_t(argv[5]);
         article->Store();
+        Common::Webbing::Generator::SiteBuilder::MarkPageForBuild(*article);
         project.Commit();
         std::printf("set %s of %s [%s]\n", argv[4], article->Name.GetString(), article->ObjectID.GetString());
         return 0;

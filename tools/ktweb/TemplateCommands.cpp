@@ -137,8 +137,14 @@ int RunLinkTemplate(int argc, char** argv) {
 }
 
 int RunAddItemTemplate(int argc, char** argv) {
+    // --text CODE at the end sets the template's markup.
+    const char* text = nullptr;
+    if (argc >= 7 && std::strcmp(argv[argc - 2], "--text") == 0) {
+        text = argv[argc - 1];
+        argc -= 2;
+    }
     if (argc < 5 || argc > 6) {
-        std::fprintf(stderr, "usage: ktweb add-item-template TEMPLATE-DIR NAME TYPE [ARTICLE-STYLE]\n");
+        std::fprintf(stderr, "usage: ktweb add-item-template TEMPLATE-DIR NAME TYPE [ARTICLE-STYLE] [--text CODE]\n");
         return 2;
     }
     const auto type = TemplateProjectHelper::GetItemTypeByString(argv[4]);
@@ -154,7 +160,7 @@ int RunAddItemTemplate(int argc, char** argv) {
         item.Name = argv[3];
         item.Type = type;
         if (argc == 6) item.ArticleStyleName = argv[5];
-        item.TextCode = "<div class=\"item\">#field(Text)</div>";
+        item.TextCode = text ? text : "<div class=\"item\">#field(Text)</div>";
         item.Store();
         std::printf("added item template %s (%s, style %s)\n", item.Name.GetString(), argv[4],
                     item.ArticleStyleName.GetString());

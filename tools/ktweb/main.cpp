@@ -57,9 +57,9 @@ void PrintHelp() {
               "  link-template WEB TEMPLATE [--primary]\n"
               "                        link a template project to a web project (the primary one builds\n"
               "                        into the web's output folder, others into a subfolder of their name)\n"
-              "  add-item-template TEMPLATE NAME TYPE [STYLE]\n"
+              "  add-item-template TEMPLATE NAME TYPE [STYLE] [--text CODE]\n"
               "                        add an item template (TYPE: Article, Navigation, Overview, Toc,\n"
-              "                        Database, Formular) for an article style\n"
+              "                        Database, Formular) for an article style, with its markup CODE\n"
               "  grids TEMPLATE [FILE] list the grids (kt:grid markup) of the page template files, or of FILE:\n"
               "                        name, type, grid template, item templates, rows, columns, content\n"
               "  add-grid-template TEMPLATE NAME TYPE [--start CODE] [--end CODE] [--row START END]\n"
@@ -86,7 +86,10 @@ void PrintHelp() {
               "                        enlarged), written as TYPE (default: the best web type of FILE)\n"
               "  add-file DIR FILE [FOLDER]\n"
               "                        copy a file into the project's files folder (below FOLDER) as a\n"
-              "                        file asset");
+              "                        file asset\n"
+              "  build DIR [--all] [--strict] [--quiet]\n"
+              "                        write the pages that must be built (every page with --all) into the\n"
+              "                        output folder through the primary design; --strict fails on broken links");
 }
 
 // new-web / new-template: 0 when made, 1 when it failed, 2 for a missing argument.
@@ -154,6 +157,7 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[1], "mark-published") == 0) return Ktweb::RunMarkPublished(argc, argv);
     if (std::strcmp(argv[1], "add-image") == 0) return Ktweb::RunAddImage(argc, argv);
     if (std::strcmp(argv[1], "add-file") == 0) return Ktweb::RunAddFile(argc, argv);
+    if (std::strcmp(argv[1], "build") == 0) return Ktweb::RunBuild(argc, argv);
     std::fprintf(stderr, "ktweb: unknown command '%s'\n", argv[1]);
     PrintHelp();
     return 2;

@@ -1,0 +1,226 @@
+#include "Web/Generator/ItemMarkup.h"
+
+#include <fmt/format.h>
+
+namespace Common::Webbing::Generator {
+
+namespace {
+
+constexpr std::string_view Prefix = "<kt:";
+
+bool IsTagChar(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+struct Attribute {
+    std::string_view Name;
+    std::string_view Value;
+};
+
+// Reads one element starting at pos (at "<kt:"). On success fills element and returns
+// true; otherwise sets why. end is always where reading stopped, the end of the span.
+bool ReadElement(std::string_view text, std::size_t pos, std::string_view tag, ItemMarkup& element,
+                 std::size_t& end, std::string& why) {
+    std::size_t at = pos + Prefix.size() + tag.size();
+    std::vector<Attribute> attributes;
+    const auto stopAt = [&](std::size_t p) {
+        // Up to and with a ">" that ends the tag, or before a "<" that starts the next one.
+        end = p < text.size() && text[p] == '>' ? p + 1 : p;
+    };
+    for (;;) {
+        while (at < text.size() && IsBlank(text[at])) ++at;
+        if (at >= text.size() || text[at] == '<') {
+            stopAt(at);
+            why = "has no \"/>\"";
+            return false;
+        }
+        if (text.compare(at, 2, "/>") == 0) {
+            end = at + 2;
+            break;
+        }
+        const std::size_t nameStart = at;
+        while (at < text.size() && IsTagChar(text[at])) ++at;
+        if (at == nameStart || at >= text.size() || text[at] != '=' || at + 1 >= text.size() ||
+            (text[at + 1] != '"' && text[at + 1] != '\'')) {
+            why = at == nameStart ? "has no \"/>\"" : "has an attribute without a quoted value";
+            while (at < text.size() && text[at] != '>' && text[at] != '<') ++at;
+            stopAt(at);
+            return false;
+        }
+        const std::string_view name = text.substr(nameStart, at - nameStart);
+        const char quote = text[at + 1];
+        const std::size_t valueStart = at + 2;
+        at = valueStart;
+        while (at < text.size() && text[at] != quote && text[at] != '<') ++at;
+        if (at >= text.size() || text[at] != quote) {
+            stopAt(at);
+            why = fmt::format("has an unclosed value of \"{}\"", name);
+            return false;
+        }
+        for (const Attribute& a : attributes) {
+            if (a.Name == name) {
+                ++at;
+                while (at < text.size() && text[at] != '>' && text[at] != '<') ++at;
+                stopAt(at);
+                why = fmt::format("has \"{}\" twice", name);
+                return false;
+            }
+        }
+        attributes.push_back({name, text.substr(valueStart, at - valueStart)});
+        ++at;
+    }
+
+    const auto find = [&](std::string_view name) -> const Attribute* {
+        for (const Attribute& a : attributes)
+            if (a.Name == name) return &a;
+        return nullptr;
+    };
+    std::vector<std::string_view> allowed;
+    if (tag == "field" || tag == "label") {
+        element.Kind = tag == "field" ? ItemMarkup::KindField : ItemMarkup::KindLabel;
+        const Attribute* name = find("name");
+        if (!name || name->Value.empty()) {
+            why = "needs a name";
+            return false;
+        }
+        element.Name = CString(name->Value);
+        allowed = {"name"};
+    } else if (tag == "page-name" || tag == "page-url" || tag == "item-name") {
+        element.Kind = tag == "page-name"  ? ItemMarkup::KindPageName
+                       : tag == "page-url" ? ItemMarkup::KindPageUrl
+                                           : ItemMarkup::KindItemName;
+    } else if (tag == "date") {
+        element.Kind = ItemMarkup::KindDate;
+        const Attribute* format = find("format");
+        element.Format = format && !format->Value.empty() ? CString(format->Value) : CString("%Y-%m-%d");
+        allowed = {"format"};
+    } else {
+        why = "is no known element";
+        return false;
+    }
+    for (const Attribute& a : attributes) {
+        bool known = false;
+        for (std::string_view name : allowed) known = known || a.Name == name;
+        if (!known) {
+            why = fmt::format("has an unknown attribute \"{}\"", a.Name);
+            return false;
+        }
+    }
+    element.Begin = pos;
+    element.End = end;
+    return true;
+}
+
+} // namespace
+
+ItemMarkupScan ScanItemMarkup(std::string_view text) {
+    ItemMarkupScan scan;
+    std::size_t pos = 0;
+    std::size_t lineCountedTo = 0;
+    int line = 1;
+    while ((pos = text.find(Prefix, pos)) != std::string_view::npos) {
+        std::size_t at = pos + Prefix.size();
+        while (at < text.size() && IsTagChar(text[at])) ++at;
+        const std::string_view tag = text.substr(pos + Prefix.size(), at - pos - Prefix.size());
+        if (tag == "grid" || tag == "param") {
+            pos = at;
+            continue;
+        }
+        ItemMarkup element;
+        std::size_t end = at;
+        std::string why;
+        if (tag.empty()) {
+            why = "has no element name";
+            while (end < text.size() && text[end] != '>' && text[end] != '<') ++end;
+            if (end < text.size() && text[end] == '>') ++end;
+        } else if (ReadElement(text, pos, tag, element, end, why)) {
+            scan.Elements.push_back(std::move(element));
+            pos = end;
+            continue;
+        }
+        for (; lineCountedTo < pos; ++lineCountedTo)
+            if (text[lineCountedTo] == '\n') ++line;
+        scan.Problems.push_back({line, CString(fmt::format("<kt:{}> {}", tag, why))});
+        scan.Malformed.emplace_back(pos, end);
+        pos = end > pos ? end : pos + 1;
+    }
+    return scan;
+}
+
+CString EscapeHtml(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&#39;"; break;
+        default: out += c;
+        }
+    }
+    return CString(std::move(out));
+}
+
+CString RenderItemMarkup(std::string_view text, const IItemMarkupValues& values, std::vector<MarkupProblem>* problems) {
+    const ItemMarkupScan scan = ScanItemMarkup(text);
+    if (problems) problems->insert(problems->end(), scan.Problems.begin(), scan.Problems.end());
+
+    std::string out;
+    out.reserve(text.size());
+    std::size_t copied = 0;
+    auto element = scan.Elements.begin();
+    auto malformed = scan.Malformed.begin();
+    std::size_t lineCountedTo = 0;
+    int line = 1;
+    while (element != scan.Elements.end() || malformed != scan.Malformed.end()) {
+        const bool takeElement = malformed == scan.Malformed.end() ||
+                                 (element != scan.Elements.end() && element->Begin < malformed->first);
+        const std::size_t begin = takeElement ? element->Begin : malformed->first;
+        const std::size_t end = takeElement ? element->End : malformed->second;
+        out.append(text.substr(copied, begin - copied));
+        copied = end;
+        if (!takeElement) {
+            ++malformed;
+            continue;
+        }
+        const ItemMarkup& e = *element++;
+        const auto missingField = [&] {
+            if (!problems) return;
+            for (; lineCountedTo < e.Begin; ++lineCountedTo)
+                if (text[lineCountedTo] == '\n') ++line;
+            problems->push_back({line, CString(fmt::format("no field named \"{}\"", e.Name.GetString()))});
+        };
+        switch (e.Kind) {
+        case ItemMarkup::KindField: {
+            CString value;
+            bool isMarkup = false;
+            if (!values.GetFieldText(e.Name, value, isMarkup))
+                missingField();
+            else
+                out += isMarkup ? std::string_view(value.GetString(), value.GetLength())
+                                : std::string_view(EscapeHtml(value.GetString()).GetString());
+            break;
+        }
+        case ItemMarkup::KindLabel: {
+            CString label;
+            if (!values.GetFieldLabel(e.Name, label))
+                missingField();
+            else
+                out += EscapeHtml(label.GetString()).GetString();
+            break;
+        }
+        case ItemMarkup::KindPageName: out += EscapeHtml(values.GetPageName().GetString()).GetString(); break;
+        case ItemMarkup::KindPageUrl: out += EscapeHtml(values.GetPageUrl().GetString()).GetString(); break;
+        case ItemMarkup::KindItemName: out += EscapeHtml(values.GetItemName().GetString()).GetString(); break;
+        case ItemMarkup::KindDate: out += EscapeHtml(values.GetDate().Format(e.Format.GetString()).GetString()).GetString(); break;
+        }
+    }
+    out.append(text.substr(copied));
+    return CString(std::move(out));
+}
+
+} // namespace Common::Webbing::Generator

@@ -1,0 +1,608 @@
+#include "Web/Generator/SiteBuilder.h"
+
+#include "Kavo/Convert.h"
+#include "Kavo/Exception.h"
+#include "Kavo/IO/Filename.h"
+#include "Template/GridMarkup.h"
+#include "Template/MarkupCursor.h"
+#include "Template/GridTemplate.h"
+#include "Template/HtmlGridDefinition.h"
+#include "Template/ItemTemplate.h"
+#include "Template/TemplateProject.h"
+#include "Template/TemplateProjectSettings.h"
+#include "Template/TemplateProjectsManager.h"
+#include "Web/WebArticle.h"
+#include "Web/WebArticleStyle.h"
+#include "Web/WebAssetManager.h"
+#include "Web/WebFileAsset.h"
+#include "Web/WebImageAsset.h"
+#include "Web/WebAttributeManager.h"
+#include "Web/WebDatabase.h"
+#include "Web/WebDatabaseItem.h"
+#include "Web/WebDatabaseStyle.h"
+#include "Web/WebFileChangeManager.h"
+#include "Web/WebHelper.h"
+#include "Web/WebPage.h"
+#include "Web/WebPageItem.h"
+#include "Web/WebPageItemManager.h"
+#include "Web/WebPageManager.h"
+#include "Web/WebProject.h"
+#include "Web/WebProjectFolder.h"
+#include "Web/WebPublishStoreItemBase.h"
+#include "Web/WebPublishStoreManagerBase.h"
+#include "Web/WebSettingsTemplateLink.h"
+
+#include <fmt/format.h>
+
+#include <filesystem>
+#include <fstream>
+#include <algorithm>
+#include <map>
+#include <set>
+#include <sstream>
+
+namespace Common::Webbing::Generator {
+
+using Common::Template::GridTemplate;
+using Common::Template::HtmlGridDefinition;
+using Common::Template::ItemTemplate;
+
+namespace {
+
+std::string ReadFile(const std::filesystem::path& path, bool& exists) {
+    std::ifstream in(path, std::ios::binary);
+    exists = static_cast<bool>(in);
+    std::ostringstream text;
+    if (exists) text << in.rdbuf();
+    return text.str();
+}
+
+// A relative path that names no parent and no root, so that it stays below its base.
+bool StaysBelow(const CString& relative) {
+    const std::filesystem::path path(relative.GetString());
+    if (relative.IsEmpty() || path.is_absolute() || path.has_root_name() || path.has_root_directory()) return false;
+    for (const auto& part : path)
+        if (part == "..") return false;
+    return true;
+}
+
+// What a template's markup sees of one article or database row on one page.
+class ItemValues : public IItemMarkupValues {
+public:
+    using ValueMap = std::map<CString, _variant_t>;
+    ItemValues(const ValueMap& values, boost::shared_ptr<WebStyleBase> style, CString itemName, COleDateTime date,
+               WebPage& page, std::function<CString(const CString&, const CString&)> links)
+        : m_values(values), m_style(std::move(style)), m_itemName(std::move(itemName)), m_date(date), m_page(page),
+          m_links(std::move(links)) {}
+
+    bool GetFieldText(const CString& name, CString& text, bool& isMarkup) const override {
+        const auto field = m_style ? m_style->GetFieldByName(name) : nullptr;
+        const auto value = m_values.find(name);
+        if (!field && value == m_values.end()) return false;
+        if (value == m_values.end()) {
+            text.Empty();
+        } else {
+            // Image and URL fields hold a link: the page needs its address, not the
+            // readable name their display text gives.
+            const bool link = field && (field->get_FieldType() == WebGenericStyleFieldDefinitionBase::FieldTypeImageSelect ||
+                                        field->get_FieldType() == WebGenericStyleFieldDefinitionBase::FieldTypeUrlSelect);
+            text = field && !link ? field->FormatString(value->second) : Kavo::Convert::ToString(value->second);
+            text = m_links(text, name);
+        }
+        // Only the simple-HTML field holds markup; every other text is shown as written.
+        isMarkup = field &&
+                   field->get_FieldType() == WebGenericStyleFieldDefinitionBase::FieldTypeTextMultiLineRelative;
+        return true;
+    }
+    bool GetFieldLabel(const CString& name, CString& label) const override {
+        const auto field = m_style ? m_style->GetFieldByName(name) : nullptr;
+        if (!field) return false;
+        label = field->Label.IsEmpty() ? field->Name : field->Label;
+        return true;
+    }
+    CString GetPageName() const override { return m_page.Name; }
+    CString GetPageUrl() const override { return ""; }
+    CString GetItemName() const override { return m_itemName; }
+    COleDateTime GetDate() const override { return m_date; }
+
+private:
+    const ValueMap& m_values;
+    boost::shared_ptr<WebStyleBase> m_style;
+    CString m_itemName;
+    COleDateTime m_date;
+    WebPage& m_page;
+    std::function<CString(const CString&, const CString&)> m_links;
+};
+
+// What a template's markup sees of one page: the page shown (a navigation entry, or the
+// page being written) with its URL relative to the page being written.
+class PageValues : public IItemMarkupValues {
+public:
+    PageValues(const WebPage& page, CString url) : m_page(page), m_url(std::move(url)) {}
+    bool GetFieldText(const CString&, CString&, bool&) const override { return false; }
+    bool GetFieldLabel(const CString&, CString&) const override { return false; }
+    CString GetPageName() const override { return m_page.Name; }
+    CString GetPageUrl() const override { return m_url; }
+    CString GetItemName() const override { return m_page.Name; }
+    COleDateTime GetDate() const override { return m_page.DateChanged; }
+
+private:
+    const WebPage& m_page;
+    CString m_url;
+};
+
+// Writes bytes to path unless the file holds them already; true when it wrote.
+bool WriteIfChanged(const std::filesystem::path& path, std::string_view bytes) {
+    bool exists = false;
+    if (ReadFile(path, exists) == bytes && exists) return false;
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) throw Kavo::ApplicationException("cannot write \"%s\"", path.string().c_str());
+    return true;
+}
+
+// A relative path as a URL path: "/" kept, bytes that would end or change it escaped.
+std::string UrlPath(std::string_view path) {
+    std::string out;
+    for (const char c : path) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte <= 0x20 || byte == 0x7F || std::string_view("\"'<>#%?\\").find(c) != std::string_view::npos)
+            out += fmt::format("%{:02X}", byte);
+        else
+            out += c;
+    }
+    return out;
+}
+
+// The generator's entries in the publish store: one row per output path.
+class OutputStore : public WebPublishStoreManagerBase {
+public:
+    using WebPublishStoreManagerBase::WebPublishStoreManagerBase;
+    void Record(const CString& relativePath, const CString& templateName, const CString& objectName, long type) {
+        WebPublishStoreItemBase item(GetWeb());
+        item.PathName = relativePath;
+        item.TemplateName = templateName;
+        item.ObjectName = objectName;
+        item.Type = type;
+        item.Date = COleDateTime::GetCurrentTime();
+        StoreSingleItem(&item, LoadByPath);
+    }
+};
+
+bool IsNavigation(HtmlGridDefinition::GridTypeEnum type) {
+    return type == HtmlGridDefinition::GridTypeMenu || type == HtmlGridDefinition::GridTypeXMenu ||
+           type == HtmlGridDefinition::GridTypeToc || type == HtmlGridDefinition::GridTypeTopMenuItem ||
+           type == HtmlGridDefinition::GridTypePath;
+}
+
+} // namespace
+
+SiteBuilder::SiteBuilder(WebProject& web) : m_web(web) {}
+
+BuildReport SiteBuilder::Build(bool all, const std::function<void(int done, int total)>& progress) {
+    const auto primary = m_web.GetPrimaryTemplate();
+    if (!primary) throw Kavo::ApplicationException("The web project has no primary template project.");
+    auto* const registry = m_web.GetTemplateProjectsManager();
+
+    BuildReport report;
+    // The primary design first, then the other active linked ones, each into its subfolder.
+    std::vector<boost::shared_ptr<Common::Template::TemplateProject>> designs{primary};
+    for (const auto& link : m_web.Settings.get_TemplateLinks()) {
+        if (!link->get_IsActive()) continue;
+        try {
+            const auto design = registry->GetTemplateByFolder(link->get_TemplateFolder().GetString(), true);
+            if (design && design.get() != primary.get()) designs.push_back(design);
+        } catch (const std::exception& error) {
+            report.Problems.push_back(CString(fmt::format("design \"{}\" left out: {}",
+                                                          link->get_TemplateFolder().GetString(), error.what())));
+        }
+    }
+
+    WebPageManager::PageList pages;
+    m_web.PageManager->GetAllActivePages(pages, !all);
+    report.PagesToBuild = static_cast<int>(pages.size() * designs.size());
+    if (!all) {
+        WebPageManager::PageList active;
+        m_web.PageManager->GetAllActivePages(active, false);
+        report.PagesSkipped = static_cast<int>(active.size() - std::min(active.size(), pages.size()));
+    }
+
+    Kavo::IO::Filename outputBase = m_web.Settings.get_OutputBaseFolder();
+    outputBase.SetBackslash(false);
+    WebFileChangeManager changes(&m_web);
+    int done = 0;
+    for (const auto& page : pages) {
+        bool built = true;
+        for (const auto& design : designs) {
+            m_template = design;
+            try {
+                const CString text = RenderPage(*page, report);
+                const CString relative = registry->GetRelativePageFileName(page.get(), design.get()).GetPath();
+                if (!StaysBelow(relative))
+                    throw Kavo::ApplicationException("its output file \"%s\" lies outside the output folder",
+                                                     relative.GetString());
+                const std::filesystem::path output =
+                    std::filesystem::path(outputBase.GetString()) / std::filesystem::path(relative.GetString());
+                if (WriteIfChanged(output, std::string_view(text.GetString(), text.GetLength()))) {
+                    ++report.PagesWritten;
+                    OutputStore(&m_web).Record(relative, Kavo::IO::Filename(m_templateFile).GetNameAndExt(),
+                                               page->ObjectID, OutputTypePage);
+                }
+                changes.MarkFileAsChanged(CString(output.string()));
+                ++report.PagesBuilt;
+            } catch (const std::exception& error) {
+                built = false;
+                ++report.PagesFailed;
+                report.Problems.push_back(CString(fmt::format("page '{}' [{}]{}: {}", page->Name.GetString(),
+                                                              page->ObjectID.GetString(),
+                                                              design == primary ? "" : " in design " +
+                                                                  std::string(design->GetSettings().BaseFolder.GetString()),
+                                                              error.what())));
+            }
+            if (progress) progress(++done, report.PagesToBuild);
+        }
+        if (built && page->BuildState == WebPage::BuildStateNeedsBuild) {
+            page->BuildState = 0;
+            page->Store();
+        }
+    }
+    m_template = primary;
+    // Every page of a template meets its problems again: each is told once.
+    std::set<std::string> seen;
+    std::vector<CString> problems;
+    for (auto& problem : report.Problems)
+        if (seen.insert(problem.GetString()).second) problems.push_back(std::move(problem));
+    report.Problems = std::move(problems);
+    return report;
+}
+
+void SiteBuilder::MarkPageForBuild(const WebPageItem& item) {
+    const auto page = item.GetPage();
+    if (!page || page->IsEmpty() || page->BuildState == WebPage::BuildStateNeedsBuild) return;
+    page->BuildState = WebPage::BuildStateNeedsBuild;
+    page->Store();
+}
+
+CString SiteBuilder::RenderPage(WebPage& page, BuildReport& report) {
+    if (!m_template) m_template = m_web.GetPrimaryTemplate();
+    if (!m_template) throw Kavo::ApplicationException("The web project has no primary template project.");
+    const Kavo::IO::Filename file =
+        m_web.GetTemplateProjectsManager()->GetPageTemplateFileName(&page, m_template.get());
+    m_templateFile = file.GetPath();
+    m_pageRelative = m_web.GetTemplateProjectsManager()->GetRelativePageFileName(&page, m_template.get()).GetPath();
+    bool exists = false;
+    const std::string text = ReadFile(std::filesystem::path(file.GetString()), exists);
+    if (!exists) throw Kavo::ApplicationException("cannot read \"%s\"", file.GetString());
+
+    const CString pageUrl = m_web.PageManager->GetRelativeVirtualPageUrlFromTo(&page, &page, m_template.get(),
+                                                                                m_template.get());
+    const PageValues self(page, pageUrl);
+    const auto grids = Common::Template::ScanGridMarkup(text);
+    std::string out;
+    out.reserve(text.size() * 2);
+    std::vector<MarkupProblem> problems;
+    // Lines are asked for at growing offsets only, so counting them stays one pass.
+    std::size_t countedTo = 0;
+    int line = 1;
+    const auto lineAt = [&](std::size_t offset) {
+        for (; countedTo < offset && countedTo < text.size(); ++countedTo)
+            if (text[countedTo] == '\n') ++line;
+        return line;
+    };
+    // The text between grids may name the page too; a kt:grid that does not match is
+    // left out up to its ">" and reported.
+    const auto plain = [&](std::size_t from, std::size_t to) {
+        const int base = lineAt(from) - 1;
+        std::string_view part(text.data() + from, to - from);
+        std::string kept;
+        std::size_t pos = 0, at;
+        while ((at = part.find(Common::Template::Markup::GridOpen, pos)) != std::string_view::npos) {
+            kept.append(part.substr(pos, at - pos));
+            problems.push_back({lineAt(from + at), "a <kt:grid> that is not well-formed"});
+            const std::size_t close = part.find('>', at);
+            pos = close == std::string_view::npos ? part.size() : close + 1;
+        }
+        kept.append(part.substr(pos));
+        std::vector<MarkupProblem> own;
+        out += RenderItemMarkup(kept, self, &own).GetString();
+        for (auto& problem : own) problems.push_back({problem.Line + base, problem.Message});
+    };
+    std::size_t copied = 0;
+    for (const auto& markup : grids) {
+        plain(copied, markup.Begin);
+        copied = markup.End;
+        HtmlGridDefinition grid;
+        grid.GridType = HtmlGridDefinition::GetGridTypeByString(markup.Type.GetString());
+        grid.Name = markup.Name;
+        for (const auto& [name, value] : markup.Params) grid.SetParameter(name.GetString(), value);
+        if (grid.GridType == HtmlGridDefinition::GridTypeUnknown) {
+            problems.push_back({lineAt(markup.Begin),
+                                CString(fmt::format("grid '{}' has the unknown type \"{}\"", grid.Name.GetString(),
+                                                    markup.Type.GetString()))});
+            continue;
+        }
+        out += RenderGrid(page, grid, report).GetString();
+    }
+    plain(copied, text.size());
+    Report(report, m_templateFile, problems);
+    return m_web.AttributeManager->ReplaceAttributePlaceholders(CString(std::move(out)), &page);
+}
+
+void SiteBuilder::Report(BuildReport& report, const CString& file, const std::vector<MarkupProblem>& problems) const {
+    for (const auto& problem : problems)
+        report.Problems.push_back(
+            CString(fmt::format("{}:{}: {}", file.GetString(), problem.Line, problem.Message.GetString())));
+}
+
+CString SiteBuilder::RenderGrid(WebPage& page, const HtmlGridDefinition& grid, BuildReport& report) {
+    if (grid.GridType == HtmlGridDefinition::GridTypeArea) return RenderArea(page, grid, report);
+    if (IsNavigation(grid.GridType)) return RenderNavigation(page, grid, report);
+    if (grid.GridType == HtmlGridDefinition::GridTypeDatabase) {
+        // The page's active databases of that name (or of the area the grid names).
+        WebPageItemManager::DatabaseList databases;
+        m_web.PageItemManager->GetPageDatabases(&page, databases);
+        std::string out;
+        for (const auto& database : databases) {
+            const bool named = grid.AreaName.IsEmpty() ? database->Name.CompareNoCase(grid.Name) == 0
+                                                       : database->Area.CompareNoCase(grid.AreaName) == 0;
+            if (named && m_web.PageItemManager->IsItemActive(database.get()))
+                out += RenderDatabase(page, *database, grid.ItemTemplateName, report).GetString();
+        }
+        return CString(std::move(out));
+    }
+    return "";
+}
+
+CString SiteBuilder::RenderArea(WebPage& page, const HtmlGridDefinition& grid, BuildReport& report) {
+    const CString area = grid.AreaName.IsEmpty() ? grid.Name : grid.AreaName;
+    WebPageItemManager::ItemList items;
+    m_web.PageItemManager->GetPageItems(&page, items);
+    std::vector<CString> cells;
+    for (const auto& item : items) {
+        if (item->Area.CompareNoCase(area) != 0 || !m_web.PageItemManager->IsItemActive(item.get())) continue;
+        if (auto* const article = dynamic_cast<WebArticle*>(item.get()))
+            cells.push_back(RenderArticle(page, *article, grid.ItemTemplateName, report));
+        else if (auto* const database = dynamic_cast<WebDatabase*>(item.get()))
+            cells.push_back(RenderDatabase(page, *database, grid.ItemTemplateName, report));
+    }
+    return Arrange(cells, grid, GridTemplate::TypeArea);
+}
+
+CString SiteBuilder::RenderArticle(WebPage& page, WebArticle& article, const CString& itemTemplateName,
+                                   BuildReport& report) {
+    const CString name = itemTemplateName.IsEmpty() ? article.ItemTemplateName : itemTemplateName;
+    const auto itemTemplate = m_template->GetItemTemplateManager()->GetItemTemplate(name, ItemTemplate::TypeArticle,
+                                                                                    article.ArticleStyleName);
+    const CString file = CString(fmt::format("item template '{}' ({})", name.GetString(),
+                                             article.ArticleStyleName.GetString()));
+    if (itemTemplate->IsEmpty()) {
+        report.Problems.push_back(CString(fmt::format("page '{}', article '{}': no {}", page.Name.GetString(),
+                                                      article.Name.GetString(), file.GetString())));
+        return "";
+    }
+    const ItemValues values(article.Values, article.GetStyle(), article.Name, article.DateChanged, page,
+                            [&](const CString& text, const CString& field) {
+        return ResolveLinks(text, page,
+                            CString(fmt::format("on page '{}', article '{}' [{}], field {}", page.Name.GetString(),
+                                                article.Name.GetString(), article.ObjectID.GetString(),
+                                                field.GetString())),
+                            report);
+    });
+    std::vector<MarkupProblem> problems;
+    const CString text = RenderItemMarkup(itemTemplate->TextCode.GetString(), values, &problems);
+    Report(report, file, problems);
+    return text;
+}
+
+CString SiteBuilder::RenderDatabase(WebPage& page, WebDatabase& database, const CString& itemTemplateName,
+                                    BuildReport& report) {
+    // The rows wrapped by the grid template named after the database's style: each row
+    // through the row template ("standard" unless the grid names one), which writes the
+    // whole row, or else each field as one cell in the grid template's cell codes.
+    const CString name = itemTemplateName.IsEmpty() ? CString("standard") : itemTemplateName;
+    auto* const templates = m_template->GetItemTemplateManager();
+    auto rowTemplate = templates->GetItemTemplate(name, ItemTemplate::TypeDatabase, database.DatabaseStyleName);
+    if (rowTemplate->IsEmpty()) rowTemplate = templates->GetItemTemplate(name, ItemTemplate::TypeDatabase, "-");
+    const boost::shared_ptr<WebStyleBase> style = database.GetStyle();
+    std::vector<std::vector<CString>> rows;
+    for (const auto& row : database.get_Items()) {
+        const ItemValues values(row->Values, style, database.Name, database.DateChanged, page,
+                                [&](const CString& text, const CString& field) {
+            return ResolveLinks(text, page,
+                                CString(fmt::format("on page '{}', database '{}' [{}], field {}", page.Name.GetString(),
+                                                    database.Name.GetString(), database.ObjectID.GetString(),
+                                                    field.GetString())),
+                                report);
+        });
+        rows.emplace_back();
+        if (rowTemplate->IsEmpty()) {
+            // Without a row template every field of the style is one cell.
+            for (long i = 0; style && style->GetField(i); ++i) {
+                CString text;
+                bool isMarkup = false;
+                values.GetFieldText(style->GetField(i)->Name, text, isMarkup);
+                rows.back().push_back(isMarkup ? text : EscapeHtml(text.GetString()));
+            }
+            continue;
+        }
+        std::vector<MarkupProblem> problems;
+        rows.back().push_back(RenderItemMarkup(rowTemplate->TextCode.GetString(), values, &problems));
+        Report(report, CString(fmt::format("item template '{}' (database)", name.GetString())), problems);
+    }
+    return ArrangeRows(rows, database.get_GridTemplateName(), GridTemplate::TypeDatabase, rowTemplate->IsEmpty());
+}
+
+CString SiteBuilder::RenderNavigation(WebPage& page, const HtmlGridDefinition& grid, BuildReport& report) {
+    WebPageManager::PageList pages;
+    if (grid.Level > 0) {
+        m_web.PageManager->GetPagesForLevel(pages, page.GetProjectFolder().get(), page.ID, grid.Level);
+    } else if (page.IsParentPageAProjectFolder()) {
+        m_web.PageManager->GetGlobalPages(pages, page.GetProjectFolder().get(), true, true);
+    } else {
+        page.GetParentPage()->GetChildPages(pages, true, true);
+    }
+    const auto templates = m_template->GetItemTemplateManager();
+    std::vector<CString> cells;
+    for (const auto& entry : pages) {
+        const bool current = entry->ID == page.ID;
+        CString name = current ? grid.ItemTemplateActiveName : grid.ItemTemplateInactiveName;
+        if (name.IsEmpty()) name = grid.ItemTemplateName;
+        CString url;
+        try {
+            url = m_web.PageManager->GetRelativeVirtualPageUrlFromTo(&page, entry.get(), m_template.get(),
+                                                                     m_template.get());
+        } catch (const std::exception& error) {
+            // A page without a page template has no output file to lead to.
+            report.Problems.push_back(CString(fmt::format("navigation entry '{}' left out: {}",
+                                                          entry->Name.GetString(), error.what())));
+            continue;
+        }
+        const PageValues values(*entry, url);
+        auto itemTemplate = templates->GetItemTemplate(name, ItemTemplate::TypeNavigation, "-");
+        std::vector<MarkupProblem> problems;
+        if (itemTemplate->IsEmpty()) {
+            // Without a template an entry is a plain link.
+            cells.push_back(RenderItemMarkup("<a href=\"<kt:page-url/>\"><kt:page-name/></a>", values, nullptr));
+            continue;
+        }
+        cells.push_back(RenderItemMarkup(itemTemplate->TextCode.GetString(), values, &problems));
+        Report(report, CString(fmt::format("item template '{}' (navigation)", name.GetString())), problems);
+    }
+    return Arrange(cells, grid, GridTemplate::TypeNavigation);
+}
+
+CString SiteBuilder::Arrange(const std::vector<CString>& cells, const HtmlGridDefinition& grid,
+                             int gridTemplateType) const {
+    const std::size_t columns = grid.Cols > 0 ? static_cast<std::size_t>(grid.Cols) : 1;
+    std::vector<std::vector<CString>> rows;
+    for (std::size_t first = 0; first < cells.size(); first += columns)
+        rows.emplace_back(cells.begin() + static_cast<std::ptrdiff_t>(first),
+                          cells.begin() + static_cast<std::ptrdiff_t>(std::min(cells.size(), first + columns)));
+    return ArrangeRows(rows, grid.GridTemplateName, gridTemplateType, true);
+}
+
+CString SiteBuilder::ArrangeRows(const std::vector<std::vector<CString>>& rows, const CString& gridTemplateName,
+                                 int gridTemplateType, bool cellCodes) const {
+    const auto frame = m_template->GetGridTemplateManager()->GetGridTemplate(
+        gridTemplateName, static_cast<GridTemplate::TypeEnum>(gridTemplateType));
+    std::string out;
+    if (frame->IsEmpty()) {
+        for (const auto& row : rows)
+            for (const auto& cell : row) out += cell.GetString();
+        return CString(std::move(out));
+    }
+    if (rows.empty()) return frame->EmptyGridCode;
+    out += frame->StartCode.GetString();
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        // Rows of both kinds take turns: the first kind, the second, the first...
+        const bool second = row % 2 == 1;
+        if (row > 0) out += frame->RowSeparatorCode.GetString();
+        out += (second ? frame->Row2StartCode : frame->Row1StartCode).GetString();
+        for (std::size_t i = 0; i < rows[row].size(); ++i) {
+            if (i > 0 && cellCodes) out += frame->ColumnSeparatorCode.GetString();
+            if (cellCodes) out += frame->ColumnStartCode.GetString();
+            out += rows[row][i].GetString();
+            if (cellCodes) out += frame->ColumnEndCode.GetString();
+        }
+        out += (second ? frame->Row2EndCode : frame->Row1EndCode).GetString();
+    }
+    out += frame->EndCode.GetString();
+    return CString(std::move(out));
+}
+
+CString SiteBuilder::ResolveLinks(const CString& text, WebPage& page, const CString& where, BuildReport& report) {
+    static constexpr std::string_view Scheme = "oid://";
+    const std::string_view in(text.GetString(), text.GetLength());
+    std::string out;
+    std::size_t pos = 0, at;
+    while ((at = in.find(Scheme, pos)) != std::string_view::npos) {
+        out.append(in.substr(pos, at - pos));
+        std::size_t end = at + Scheme.size();
+        while (end < in.size() && std::string_view("\"'<> \t\r\n").find(in[end]) == std::string_view::npos) ++end;
+        const CString link(in.substr(at, end - at));
+        pos = end;
+        CString objectID;
+        CString resolved;
+        try {
+        switch (WebHelper::DetectObjectType(link, objectID, nullptr)) {
+        case WebHelper::ObjectTypePage: {
+            const auto target = m_web.PageManager->GetPageByObjectID(objectID);
+            if (target && !target->IsEmpty())
+                resolved = m_web.PageManager->GetRelativeVirtualPageUrlFromTo(&page, target.get(), m_template.get(),
+                                                                               m_template.get());
+            break;
+        }
+        case WebHelper::ObjectTypeArticle: {
+            const auto item = m_web.PageItemManager->GetPageItemByObjectID(objectID);
+            if (!item->IsEmpty()) {
+                const auto target = item->GetPage();
+                if (target && !target->IsEmpty())
+                    resolved = m_web.PageManager->GetRelativeVirtualPageUrlFromTo(&page, target.get(), m_template.get(),
+                                                                                   m_template.get()) +
+                               "#" + item->ObjectID;
+            }
+            break;
+        }
+        case WebHelper::ObjectTypeImage: {
+            const auto image = m_web.AssetManager->GetImageAssetByObjectID(objectID);
+            if (image && !image->IsEmpty())
+                resolved = CopyAsset(m_web.AssetManager->GetImageAssetFilePath(image.get()), "images", report);
+            break;
+        }
+        case WebHelper::ObjectTypeFile: {
+            const auto asset = m_web.AssetManager->GetFileAssetByObjectID(objectID);
+            if (asset && !asset->IsEmpty()) {
+                const Kavo::IO::Filename path = m_web.AssetManager->GetFileAssetFilePath(asset.get());
+                CString folder = m_web.AssetManager->GetFileAssetRelativeFolder(
+                    path.GetDriveAndDir(Kavo::IO::Filename::WithoutBackslash).GetPath());
+                resolved = CopyAsset(path, folder.IsEmpty() ? CString("files") : "files/" + folder, report);
+            }
+            break;
+        }
+        default:
+            // Other kinds have no file of their own: their links stay as written.
+            out.append(link.GetString());
+            continue;
+        }
+        } catch (const std::exception&) {
+            // A target without an output file (no page template) is as good as missing.
+            resolved.Empty();
+        }
+        if (resolved.IsEmpty()) {
+            report.BrokenLinks.push_back(link + " (target not found)  " + where);
+            out += "#";
+        } else {
+            out += resolved.GetString();
+        }
+    }
+    out.append(in.substr(pos));
+    return CString(std::move(out));
+}
+
+CString SiteBuilder::CopyAsset(const Kavo::IO::Filename& source, const CString& folder, BuildReport& report) {
+    const CString relative = folder + "/" + source.GetNameAndExt();
+    // Names come from the project's tables: one that would climb out is no link.
+    if (!StaysBelow(relative) || source.GetNameAndExt().IsEmpty()) return "";
+    bool exists = false;
+    const std::string bytes = ReadFile(std::filesystem::path(source.GetString()), exists);
+    if (!exists || !source.FileExists()) return "";
+    if (m_copied.insert(relative.GetString()).second) {
+        Kavo::IO::Filename outputBase = m_web.Settings.get_OutputBaseFolder();
+        outputBase.SetBackslash(false);
+        const std::filesystem::path target =
+            std::filesystem::path(outputBase.GetString()) / std::filesystem::path(relative.GetString());
+        if (WriteIfChanged(target, bytes)) {
+            ++report.FilesCopied;
+            OutputStore(&m_web).Record(relative, "", source.GetNameAndExt(), OutputTypeFile);
+        }
+        WebFileChangeManager(&m_web).MarkFileAsChanged(CString(target.string()));
+    }
+    // Up from the page's folder to the output folder, then down to the copy.
+    std::string url;
+    for (const char c : std::string_view(m_pageRelative.GetString())) if (c == '/') url += "../";
+    return CString(url + UrlPath(relative.GetString()));
+}
+
+} // namespace Common::Webbing::Generator
