@@ -56,9 +56,7 @@ public:
     DataConnection& operator=(const DataConnection&) = delete;
 
     // Opens the database named by the connection text (closing an open one first).
-    // user and password are not used: the file carries no accounts. A text naming a
-    // PostgreSQL server (see ServerConnection.h) reaches the server and checks its
-    // version and project database; statements do not run there yet, so it then fails.
+    // user and password are not used: the file carries no accounts.
     void Open(const CString& connectionString, const CString& user, const CString& password);
     // Drops the connection; record sets and transactions still held keep it alive
     // until they end.

@@ -398,24 +398,40 @@ void ServerSession::CheckServerVersion(int serverVersion, const ServerAddress& a
                                                 MinimumServerVersion / 10000)));
 }
 
-void ServerSession::ExecuteCommand(const CString& sql) {
-    PGresult* result = PQexec(m_state->conn, sql.GetString());
+namespace {
+
+// Runs sql; raises DatabaseException with the server's message when it fails.
+PGresult* Run(PGconn* conn, const CString& sql) {
+    PGresult* result = PQexec(conn, sql.GetString());
     const ExecStatusType status = PQresultStatus(result);
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
         const char* state = PQresultErrorField(result, PG_DIAG_SQLSTATE);
-        const std::string message = OneLine(PQresultErrorMessage(result) ? PQresultErrorMessage(result)
-                                                                         : PQerrorMessage(m_state->conn));
+        const int code = state ? static_cast<int>(std::strtol(state, nullptr, 36)) : 0;
+        const char* text = result ? PQresultErrorMessage(result) : nullptr;
+        const std::string message = OneLine(text && *text ? text : PQerrorMessage(conn));
         PQclear(result);
         // The five-character SQLSTATE as a number (base 36): engine codes are ints.
-        throw DatabaseException(CString(message), sql, state ? static_cast<int>(std::strtol(state, nullptr, 36)) : 0);
+        throw DatabaseException(CString(message), sql, code);
     }
+    return result;
+}
+
+} // namespace
+
+void ServerSession::ExecuteCommand(const CString& sql) { PQclear(Run(m_state->conn, sql)); }
+
+CString ServerSession::QueryValue(const CString& sql) {
+    PGresult* result = Run(m_state->conn, sql);
+    CString value;
+    if (PQntuples(result) > 0 && PQnfields(result) > 0 && !PQgetisnull(result, 0, 0)) value = PQgetvalue(result, 0, 0);
     PQclear(result);
+    return value;
 }
 
 void ServerSession::CheckProjectDatabase(std::optional<Schema::DatabaseKind> expected) {
     const CString where = m_state->address.Describe();
     PGresult* result = PQexec(m_state->conn,
-                              "SELECT application_id, version FROM ktweb_schema LIMIT 2");
+                              fmt::format("SELECT application_id, version FROM \"{}\" LIMIT 2", ServerSchema::MarkerTable).c_str());
     if (PQresultStatus(result) != PGRES_TUPLES_OK) {
         const char* state = PQresultErrorField(result, PG_DIAG_SQLSTATE);
         const bool noMarker = state && std::string_view(state) == "42P01"; // undefined table

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace Kavo::Data {
 
@@ -61,6 +62,8 @@ public:
     int ServerVersion() const;
     // Runs statements that return no rows (several may be separated by ";").
     void ExecuteCommand(const CString& sql);
+    // The first column of the first row of a query as text; "" for no row or NULL.
+    CString QueryValue(const CString& sql);
     // Refuses a database that holds no project database of ours (no ktweb_schema
     // marker table), one of the other kind, or one of a newer schema version.
     void CheckProjectDatabase(std::optional<Schema::DatabaseKind> expected);
@@ -70,6 +73,24 @@ public:
 
 private:
     std::unique_ptr<Detail::ServerSessionState> m_state;
+};
+
+// The project database schema (declared once in Schema.cpp) on a PostgreSQL server.
+// Stateless.
+class KTWEB_API ServerSchema {
+public:
+    // The one-row table (application_id, version) that marks a project database of ours
+    // on a server, as PRAGMA application_id and user_version mark a file.
+    static constexpr const char* MarkerTable = "ktweb_schema";
+
+    // The statements that create an empty database of that kind, in order: the citext
+    // extension, the tables (identity columns for auto-numbers, citext for text that
+    // ignores letter case, yes/no as 1/0 and dates as OLE date numbers, as in a file),
+    // indexes, views and the marker.
+    static std::vector<CString> GetCreateStatements(Schema::DatabaseKind kind);
+    // Runs them in one transaction in the session's (empty) database; raises
+    // DatabaseException naming the server when one fails, leaving nothing behind.
+    static void CreateDatabase(ServerSession& session, Schema::DatabaseKind kind);
 };
 
 } // namespace Kavo::Data
