@@ -377,6 +377,8 @@ ServerSession::ServerSession(const ServerAddress& address) : m_state(std::make_u
             text = fmt::format("Cannot connect to the PostgreSQL server ({}): {}", where.view(), message);
         throw DatabaseException(CString(text));
     }
+    // A library prints nothing: notices ("already exists, skipping") are dropped.
+    PQsetNoticeProcessor(m_state->conn, [](void*, const char*) {}, nullptr);
     CheckServerVersion(PQserverVersion(m_state->conn), address);
 }
 
@@ -400,10 +402,25 @@ void ServerSession::CheckServerVersion(int serverVersion, const ServerAddress& a
 
 namespace {
 
-// Runs sql; raises DatabaseException with the server's message when it fails.
-PGresult* Run(PGconn* conn, const CString& sql) {
+// Runs sql; raises DatabaseException with the server's message when it fails. A connection
+// lost before is made again first; one lost now fails this call (the server rolls back
+// what it had not committed) and is made again on the next.
+PGresult* Run(PGconn* conn, const CString& sql, const ServerAddress& address) {
+    if (PQstatus(conn) == CONNECTION_BAD) {
+        PQreset(conn);
+        if (PQstatus(conn) != CONNECTION_OK)
+            throw DatabaseException(CString(fmt::format("Cannot reach the PostgreSQL server at {}:{} again: {}",
+                                                        address.host, address.port, OneLine(PQerrorMessage(conn)))));
+    }
     PGresult* result = PQexec(conn, sql.GetString());
     const ExecStatusType status = PQresultStatus(result);
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK && PQstatus(conn) == CONNECTION_BAD) {
+        const std::string message = OneLine(PQerrorMessage(conn));
+        PQclear(result);
+        throw DatabaseException(CString(fmt::format("The connection to the PostgreSQL server ({}) was lost: {}",
+                                                    address.Describe().view(), message)),
+                                sql, 0);
+    }
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
         const char* state = PQresultErrorField(result, PG_DIAG_SQLSTATE);
         const int code = state ? static_cast<int>(std::strtol(state, nullptr, 36)) : 0;
@@ -418,10 +435,10 @@ PGresult* Run(PGconn* conn, const CString& sql) {
 
 } // namespace
 
-void ServerSession::ExecuteCommand(const CString& sql) { PQclear(Run(m_state->conn, sql)); }
+void ServerSession::ExecuteCommand(const CString& sql) { PQclear(Run(m_state->conn, sql, m_state->address)); }
 
 CString ServerSession::QueryValue(const CString& sql) {
-    PGresult* result = Run(m_state->conn, sql);
+    PGresult* result = Run(m_state->conn, sql, m_state->address);
     CString value;
     if (PQntuples(result) > 0 && PQnfields(result) > 0 && !PQgetisnull(result, 0, 0)) value = PQgetvalue(result, 0, 0);
     PQclear(result);

@@ -17,7 +17,8 @@ namespace Kavo::Data {
 // "Project Kind=Web|Template"), or a URI
 //   postgresql://anna:secret@db.example.org:5432/site?host=/run/postgresql&connect_timeout=5
 // with percent-encoded parts. A Host starting with "/" is the folder of the server's
-// Unix socket.
+// Unix socket. DataConnection::Open with such a text reaches the server and checks its
+// version and project database; statements do not run there yet, so it then fails.
 struct KTWEB_API ServerAddress {
     std::string host = "localhost";
     int port = 5432;
@@ -60,7 +61,9 @@ public:
     const ServerAddress& Address() const;
     // The server's version number (PQserverVersion numbering).
     int ServerVersion() const;
-    // Runs statements that return no rows (several may be separated by ";").
+    // Runs statements that return no rows (several may be separated by ";"). A lost
+    // connection fails the call that finds it with a DatabaseException (the server keeps
+    // nothing of an unfinished transaction) and is made again on the next call.
     void ExecuteCommand(const CString& sql);
     // The first column of the first row of a query as text; "" for no row or NULL.
     CString QueryValue(const CString& sql);

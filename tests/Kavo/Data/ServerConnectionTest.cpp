@@ -170,4 +170,25 @@ TEST(ServerConnectionTest, OnlyOurProjectDatabaseOfTheKindAskedPasses) {
     EXPECT_THROW(session.ExecuteCommand("SELECT * FROM no_such_table"), DatabaseException);
 }
 
+TEST(ServerConnectionTest, ALostConnectionFailsOnceThenReconnects) {
+    KTWEB_REQUIRE_TEST_SERVER();
+    DataTest::ScratchServerDatabase database;
+    ServerSession session(database.Address());
+    ServerSession other(database.Address());
+    session.ExecuteCommand("CREATE TABLE t (v integer)");
+    const CString pid = session.QueryValue("SELECT pg_backend_pid()");
+    session.ExecuteCommand("BEGIN; INSERT INTO t VALUES (1)");
+    EXPECT_EQ(other.QueryValue(CString("SELECT pg_terminate_backend(" + pid.str() + ")")), "t");
+    try {
+        session.ExecuteCommand("INSERT INTO t VALUES (2)");
+        ADD_FAILURE() << "the lost connection went unnoticed";
+    } catch (const DatabaseException& e) {
+        const std::string message = e.what();
+        EXPECT_NE(message.find("was lost"), std::string::npos) << message;
+        EXPECT_EQ(message.find(database.Address().password), std::string::npos) << message;
+    }
+    EXPECT_EQ(session.QueryValue("SELECT count(*) FROM t"), "0") << "the unfinished transaction left nothing";
+    EXPECT_NE(session.QueryValue("SELECT pg_backend_pid()"), pid);
+}
+
 } // namespace
