@@ -27,14 +27,15 @@ build: deps $(BUILD_DIR)/CMakeCache.txt
 demo: build
 	@scripts/demo.sh $(BUILD_DIR)
 
+# The tests run with a private PostgreSQL server (see scripts/pg-test-server.sh), stopped afterwards.
 test: build
-	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+	scripts/pg-test-server.sh run ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 
 asan-test: deps
 	cmake -S . -B $(ASAN_DIR) -DCMAKE_BUILD_TYPE=Debug -DKTWEB_SANITIZE=ON -DKTWEB_BUILD_BENCHMARKS=OFF $(LAUNCHER)
 	cmake --build $(ASAN_DIR) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  ctest --test-dir $(ASAN_DIR) --output-on-failure -j $(JOBS)
+	  scripts/pg-test-server.sh run ctest --test-dir $(ASAN_DIR) --output-on-failure -j $(JOBS)
 
 # Builds the fuzz targets with clang (libFuzzer, ASan, UBSan) in $(FUZZ_DIR) and runs each
 # for $(FUZZ_SECONDS) seconds from its seed corpus in fuzz/corpus; fails on a crash or a

@@ -7,6 +7,8 @@ PACKAGES=(
   g++ cmake make pkg-config
   libboost-dev libsqlite3-dev libpugixml-dev libpcre2-dev libssl-dev
   libfmt-dev libvips-dev
+  # The server engine: client library, and the server the tests start privately.
+  libpq-dev postgresql-15
   # Benchmark baseline only (bench/bench_images).
   libmagick++-6.q16-dev
   libgtest-dev libgmock-dev libbenchmark-dev

@@ -4,6 +4,7 @@
 #include "Kavo/Data/DataInternals.h"
 #include "Kavo/Data/DatabaseException.h"
 #include "Kavo/Data/Schema.h"
+#include "Kavo/Data/ServerConnection.h"
 
 #include <fmt/format.h>
 
@@ -226,7 +227,8 @@ ConnectionOptions ParseConnectionString(const CString& text) {
         const std::size_t eq = s.find('=', i);
         if (eq == std::string_view::npos) {
             if (!Trim(s.substr(i)).empty())
-                throw DatabaseException(CString(fmt::format("Malformed connection string '{}'", s)));
+                throw DatabaseException(
+                    CString(fmt::format("Malformed connection string '{}'", RedactConnectionString(text).view())));
             break;
         }
         const std::string key = Trim(s.substr(i, eq - i));
@@ -236,7 +238,8 @@ ConnectionOptions ParseConnectionString(const CString& text) {
         if (j < s.size() && s[j] == '"') {
             for (++j;; ++j) {
                 if (j >= s.size())
-                    throw DatabaseException(CString(fmt::format("Malformed connection string '{}'", s)));
+                    throw DatabaseException(
+                        CString(fmt::format("Malformed connection string '{}'", RedactConnectionString(text).view())));
                 if (s[j] == '"') {
                     if (j + 1 < s.size() && s[j + 1] == '"') { value += '"'; ++j; continue; }
                     ++j;
@@ -349,11 +352,20 @@ DataConnection::~DataConnection() = default;
 
 void DataConnection::Open(const CString& connectionString, const CString& /*user*/, const CString& /*password*/) {
     Close();
+    if (IsServerConnectionString(connectionString)) {
+        // The server is reached and checked; statements do not run on it yet.
+        ServerSession session(ParseServerConnectionString(connectionString));
+        session.CheckProjectDatabase(session.Address().kind);
+        throw DatabaseException(CString(fmt::format(
+            "The project database on the PostgreSQL server ({}) was found, but this version of the library cannot "
+            "run statements on a server yet",
+            session.Address().Describe().view())));
+    }
     const ConnectionOptions options = ParseConnectionString(connectionString);
     const std::string& file = options.file;
     if (file.empty())
         throw DatabaseException(CString(fmt::format("The connection string '{}' names no database file",
-                                                    connectionString.view())));
+                                                    RedactConnectionString(connectionString).view())));
     // Everything about the file is checked before SQLite may write to it.
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec))

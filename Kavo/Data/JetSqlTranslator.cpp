@@ -486,6 +486,22 @@ void RewriteLike(std::vector<Out>& tokens, std::string_view shape) {
     }
 }
 
+// a [NOT] LIKE b [ESCAPE c] -> a [NOT] ILIKE b ESCAPE c: letter case ignored whatever the
+// columns' types, and no escape character unless one is given, as on SQLite.
+void ServerLike(std::vector<Out>& tokens, std::string_view shape) {
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        if (!IsOutWord(tokens[i], "LIKE")) continue;
+        const std::size_t leftEnd = i > 0 && IsOutWord(tokens[i - 1], "NOT") ? i - 1 : i;
+        const std::size_t rightEnd = LikeOperandEnd(tokens, i + 1);
+        if (LikeOperandStart(tokens, leftEnd) == leftEnd || rightEnd == i + 1)
+            Fail("LIKE needs an operand on either side", shape);
+        tokens[i].text = "ILIKE";
+        if (rightEnd < tokens.size() && IsOutWord(tokens[rightEnd], "ESCAPE")) continue;
+        tokens.insert(tokens.begin() + static_cast<std::ptrdiff_t>(rightEnd),
+                      {Out{T::Word, "ESCAPE", true}, Out{T::String, "''", true}});
+    }
+}
+
 } // namespace
 
 void JetSqlTranslator::Parameterize(std::string_view jetSql, Parameterized& out) {
@@ -642,7 +658,8 @@ bool JetSqlTranslator::MatchConstants(std::string_view jetSql, std::string_view 
 }
 
 std::string JetSqlTranslator::Translate(std::string_view shape, StatementKind kind, const SqlSchemaLookup& schema,
-                                        bool forUpdate) {
+                                        bool forUpdate, Dialect dialect) {
+    const bool server = dialect == Dialect::PostgreSQL;
     std::vector<Token> all;
     Lex(shape, all);
     // Significant tokens, each remembering whether white space stood before it.
@@ -761,7 +778,7 @@ std::string JetSqlTranslator::Translate(std::string_view shape, StatementKind ki
             break;
         }
         case T::Param:
-            out.push_back({T::Param, '?' + std::to_string(++parameter), sp});
+            out.push_back({T::Param, (server ? '$' : '?') + std::to_string(++parameter), sp});
             break;
         case T::Semicolon:
             Fail("Only one statement may be run at a time", shape);
@@ -775,6 +792,11 @@ std::string JetSqlTranslator::Translate(std::string_view shape, StatementKind ki
     }
 
     RewriteTop(out, shape);
+    if (server) {
+        ServerLike(out, shape);
+        if (forUpdate) Fail("A record set for update is not available on a PostgreSQL server yet", shape);
+        return Join(out);
+    }
     GuardSingleValueSubqueries(out);
     RewriteLike(out, shape);
 

@@ -85,10 +85,21 @@ public:
     static bool MatchConstants(std::string_view jetSql, std::string_view model,
                                const std::vector<SqlLiteral>& modelLiterals, std::vector<SqlLiteral>& literals);
 
+    // The engine a translation is for.
+    enum class Dialect {
+        SQLite,
+        // PostgreSQL: parameters are $1, $2 ...; a one-value subquery needs no guard (the
+        // server refuses one that yields several rows); a [NOT] LIKE b [ESCAPE c] becomes
+        // a [NOT] ILIKE b ESCAPE c, with ESCAPE '' when none is given, since the server
+        // would otherwise take "\" as the escape character. Names keep their spelling:
+        // quoted, they compare with letter case on the server.
+        PostgreSQL
+    };
+
     // The SQLite text of a shape; its "?" become ?1, ?2, ... in order. With forUpdate
-    // the row id is selected first, as the column "ktweb_rowid".
+    // the row id is selected first, as the column "ktweb_rowid" (SQLite only).
     static std::string Translate(std::string_view shape, StatementKind kind, const SqlSchemaLookup& schema,
-                                 bool forUpdate = false);
+                                 bool forUpdate = false, Dialect dialect = Dialect::SQLite);
 
     // Name of the aggregate that guards one-value subqueries (registered per connection).
     static constexpr const char* SingleValueFunction = "ktweb_single_value";
