@@ -2,6 +2,7 @@
 
 #include "Kavo/Convert.h"
 #include "Kavo/Exception.h"
+#include "Kavo/Core/HtmlFrameHelper.h"
 #include "Kavo/IO/Filename.h"
 #include "Template/GridMarkup.h"
 #include "Template/MarkupCursor.h"
@@ -11,6 +12,7 @@
 #include "Template/TemplateProject.h"
 #include "Template/TemplateProjectSettings.h"
 #include "Template/TemplateProjectsManager.h"
+#include "Web/Generator/GridRenderers.h"
 #include "Web/WebArticle.h"
 #include "Web/WebArticleStyle.h"
 #include "Web/WebAssetManager.h"
@@ -231,6 +233,7 @@ BuildReport SiteBuilder::Build(bool all, const std::function<void(int done, int 
                                                page->ObjectID, OutputTypePage);
                 }
                 changes.MarkFileAsChanged(CString(output.string()));
+                GridRenderers(*this).WriteFrames(*page, m_frames, changes, report);
                 ++report.PagesBuilt;
             } catch (const std::exception& error) {
                 built = false;
@@ -275,7 +278,13 @@ CString SiteBuilder::RenderPage(WebPage& page, BuildReport& report) {
     bool exists = false;
     const std::string text = ReadFile(std::filesystem::path(file.GetString()), exists);
     if (!exists) throw Kavo::ApplicationException("cannot read \"%s\"", file.GetString());
+    m_frames.clear();
+    if (HtmlFrameHelper::IsFrameset(CString(text)))
+        return RenderText(page, GridRenderers(*this).RenderFrames(page, text, report, m_frames), m_templateFile, report);
+    return RenderText(page, text, m_templateFile, report);
+}
 
+CString SiteBuilder::RenderText(WebPage& page, const std::string& text, const CString& file, BuildReport& report) {
     const CString pageUrl = m_web.PageManager->GetRelativeVirtualPageUrlFromTo(&page, &page, m_template.get(),
                                                                                 m_template.get());
     const PageValues self(page, pageUrl);
@@ -318,6 +327,11 @@ CString SiteBuilder::RenderPage(WebPage& page, BuildReport& report) {
         grid.Name = markup.Name;
         for (const auto& [name, value] : markup.Params) grid.SetParameter(name.GetString(), value);
         if (grid.GridType == HtmlGridDefinition::GridTypeUnknown) {
+            CString rendered;
+            if (GridRenderers(*this).Render(page, grid, markup.Type.GetString(), report, rendered)) {
+                out += rendered.GetString();
+                continue;
+            }
             problems.push_back({lineAt(markup.Begin),
                                 CString(fmt::format("grid '{}' has the unknown type \"{}\"", grid.Name.GetString(),
                                                     markup.Type.GetString()))});
@@ -326,7 +340,7 @@ CString SiteBuilder::RenderPage(WebPage& page, BuildReport& report) {
         out += RenderGrid(page, grid, report).GetString();
     }
     plain(copied, text.size());
-    Report(report, m_templateFile, problems);
+    Report(report, file, problems);
     return m_web.AttributeManager->ReplaceAttributePlaceholders(CString(std::move(out)), &page);
 }
 
@@ -338,6 +352,7 @@ void SiteBuilder::Report(BuildReport& report, const CString& file, const std::ve
 
 CString SiteBuilder::RenderGrid(WebPage& page, const HtmlGridDefinition& grid, BuildReport& report) {
     if (grid.GridType == HtmlGridDefinition::GridTypeArea) return RenderArea(page, grid, report);
+    if (CString rendered; GridRenderers(*this).Render(page, grid, "", report, rendered)) return rendered;
     if (IsNavigation(grid.GridType)) return RenderNavigation(page, grid, report);
     if (grid.GridType == HtmlGridDefinition::GridTypeDatabase) {
         // The page's active databases of that name (or of the area the grid names).
@@ -526,7 +541,8 @@ CString SiteBuilder::ResolveLinks(const CString& text, WebPage& page, const CStr
         CString objectID;
         CString resolved;
         try {
-        switch (WebHelper::DetectObjectType(link, objectID, nullptr)) {
+        const auto type = WebHelper::DetectObjectType(link, objectID, nullptr);
+        switch (type) {
         case WebHelper::ObjectTypePage: {
             const auto target = m_web.PageManager->GetPageByObjectID(objectID);
             if (target && !target->IsEmpty())
@@ -561,6 +577,10 @@ CString SiteBuilder::ResolveLinks(const CString& text, WebPage& page, const CStr
             }
             break;
         }
+        case WebHelper::ObjectTypeText:
+        case WebHelper::ObjectTypeForm:
+            resolved = GridRenderers(*this).ResolveAssetLink(type, objectID, report);
+            break;
         default:
             // Other kinds have no file of their own: their links stay as written.
             out.append(link.GetString());

@@ -9,6 +9,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Common::Template {
@@ -79,6 +80,10 @@ public:
     CString RenderPage(WebPage& page, BuildReport& report);
 
 private:
+    friend class GridRenderers;
+
+    // text (a page template, or one of its frames, read from file) rendered for page.
+    CString RenderText(WebPage& page, const std::string& text, const CString& file, BuildReport& report);
     CString RenderGrid(WebPage& page, const Common::Template::HtmlGridDefinition& grid, BuildReport& report);
     CString RenderArea(WebPage& page, const Common::Template::HtmlGridDefinition& grid, BuildReport& report);
     CString RenderDatabase(WebPage& page, WebDatabase& database, const CString& itemTemplateName, BuildReport& report);
@@ -104,6 +109,7 @@ private:
     CString m_templateFile; // of the page being rendered
     CString m_pageRelative; // its output file below the output folder
     std::set<std::string> m_copied;
+    std::vector<std::pair<CString, std::string>> m_frames; // of the page being rendered: path, text
 };
 
 } // namespace Common::Webbing::Generator
