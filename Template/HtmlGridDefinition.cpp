@@ -47,7 +47,7 @@ void HtmlGridDefinition::SetParameter(std::string_view name, const CString& valu
     else if (name == "cols") Cols = ParseNumber(value.view());
     else if (name == "level") Level = ParseNumber(value.view());
     else if (name == "menu-number") MenuNumber = ParseNumber(value.view());
-    else if (name == "item-template") ItemTemplateName = value;
+    else if (name == "item-template") ItemTemplateName = ItemTemplateBaseName = value;
     else if (name == "item-template-active") ItemTemplateName = ItemTemplateActiveName = value;
     else if (name == "item-template-inactive") ItemTemplateName = ItemTemplateInactiveName = value;
     else if (name == "item-template-open") ItemTemplateName = ItemTemplateOpenName = value;

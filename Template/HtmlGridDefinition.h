@@ -52,6 +52,9 @@ public:
     CString ItemTemplateActiveName;
     CString ItemTemplateInactiveName;
     CString ItemTemplateOpenName;
+    // "item-template" alone, which ItemTemplateName loses when a variant follows it: the
+    // template of the entries whose state names none of their own.
+    CString ItemTemplateBaseName;
     int Level = 0;             // "level"
     int MenuNumber = 0;        // "menu-number"
     CString AreaName;          // "area-name"

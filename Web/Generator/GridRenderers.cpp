@@ -8,6 +8,7 @@
 #include "Template/HtmlGridDefinition.h"
 #include "Template/ItemTemplate.h"
 #include "Template/TemplateProject.h"
+#include "Template/TemplateProjectHelper.h"
 #include "Template/TemplateProjectsManager.h"
 #include "Web/Generator/SiteBuilder.h"
 #include "Web/WebArticle.h"
@@ -122,6 +123,8 @@ std::string FileNameOf(std::string_view objectID) {
     return name;
 }
 
+using LinkResolver = GridRenderers::LinkResolver;
+
 class OutputStore : public WebPublishStoreManagerBase {
 public:
     using WebPublishStoreManagerBase::WebPublishStoreManagerBase;
@@ -136,7 +139,6 @@ public:
     }
 };
 
-using LinkResolver = std::function<CString(const CString& text, const CString& field)>;
 
 // The display text of one field value, as pages show it: image and URL fields give the
 // address of their link, others their display text; object links resolved.
@@ -164,7 +166,11 @@ public:
         if (m_article) m_style = m_article->GetStyle();
     }
     bool GetFieldText(const CString& name, CString& text, bool& isMarkup) const override {
-        return m_article && FieldText(m_article->Values, m_style, name, m_links, text, isMarkup);
+        if (m_article) return FieldText(m_article->Values, m_style, name, m_links, text, isMarkup);
+        // A page without an article has its fields empty; that is no fault of the template.
+        text.Empty();
+        isMarkup = false;
+        return true;
     }
     bool GetFieldLabel(const CString& name, CString& label) const override {
         const auto field = m_style ? m_style->GetFieldByName(name) : nullptr;
@@ -368,7 +374,8 @@ std::vector<std::pair<std::size_t, std::size_t>> FrameSources(std::string_view t
                     if (end == std::string_view::npos || end > tagEnd) break;
                 } else {
                     end = begin;
-                    while (end < tagEnd && !IsSpace(text[end]) && text[end] != '/') ++end;
+                    // Up to a blank or the end of the tag ("/>" included).
+                    while (end < tagEnd && !IsSpace(text[end]) && !(text[end] == '/' && end + 1 == tagEnd)) ++end;
                 }
                 if (end > begin) sources.emplace_back(begin, end);
                 break;
@@ -420,17 +427,11 @@ CString EntryTemplateName(const HtmlGridDefinition& grid, EntryState state) {
     if (!own.IsEmpty()) return own;
     // An open entry without a template of its own looks like the others.
     if (state == EntryState::Open && !grid.ItemTemplateInactiveName.IsEmpty()) return grid.ItemTemplateInactiveName;
-    return grid.ItemTemplateName;
+    // Not ItemTemplateName: after a variant it names that variant's template.
+    return grid.ItemTemplateBaseName;
 }
 
 } // namespace
-
-// One page entry through the item template of its state; false (reported) when the page
-// has no output file to lead to.
-static bool RenderEntry(WebProject& web, Common::Template::TemplateProject& design, WebPage& page,
-                        WebPage& entry, const CString& templateName, ItemTemplate::TypeEnum type,
-                        WebArticle* article, const std::function<CString(const CString&, const CString&)>& links,
-                        std::vector<MarkupProblem>& problems, BuildReport& report, CString& out);
 
 namespace {
 
@@ -458,17 +459,15 @@ CString GridRenderers::RenderTopMenu(WebPage& page, const HtmlGridDefinition& gr
     }
     const std::set<long> above = Ancestors(web, page);
     std::vector<CString> cells;
-    std::vector<MarkupProblem> problems;
     for (const auto& entry : pages) {
         const EntryState state = entry->ID == page.ID          ? EntryState::Active
                                  : above.count(entry->ID) != 0 ? EntryState::Open
                                                                : EntryState::Inactive;
         CString cell;
-        if (RenderEntry(web, *m_builder.m_template, page, *entry, EntryTemplateName(grid, state),
-                        ItemTemplate::TypeNavigation, nullptr, {}, problems, report, cell))
+        if (RenderEntry(page, *entry, EntryTemplateName(grid, state),
+                        ItemTemplate::TypeNavigation, nullptr, {}, report, cell))
             cells.push_back(cell);
     }
-    m_builder.Report(report, "navigation item templates", problems);
     return m_builder.Arrange(cells, grid, GridTemplate::TypeNavigation);
 }
 
@@ -477,19 +476,17 @@ CString GridRenderers::RenderPath(WebPage& page, const HtmlGridDefinition& grid,
     WebPageManager::PageVector path;
     web.PageManager->GetPathToRootPages(path, page.GetProjectFolder().get(), page.ID);
     std::vector<CString> cells;
-    std::vector<MarkupProblem> problems;
     std::set<long> seen;
     // The walk gives the page first: the breadcrumb starts at the top.
     for (auto step = path.rbegin(); step != path.rend(); ++step) {
         if (!*step || (*step)->IsEmpty() || !seen.insert((*step)->ID).second) continue;
         const bool current = (*step)->ID == page.ID;
         CString cell;
-        if (RenderEntry(web, *m_builder.m_template, page, **step,
+        if (RenderEntry(page, **step,
                         EntryTemplateName(grid, current ? EntryState::Active : EntryState::Inactive),
-                        ItemTemplate::TypeNavigation, nullptr, {}, problems, report, cell))
+                        ItemTemplate::TypeNavigation, nullptr, {}, report, cell))
             cells.push_back(cell);
     }
-    m_builder.Report(report, "navigation item templates", problems);
     return m_builder.Arrange(cells, grid, GridTemplate::TypeNavigation);
 }
 
@@ -502,7 +499,6 @@ CString GridRenderers::RenderToc(WebPage& page, const HtmlGridDefinition& grid, 
         web.PageManager->GetGlobalPages(top, page.GetProjectFolder().get(), true, true);
     const std::set<long> above = Ancestors(web, page);
     std::set<long> seen; // a damaged tree may hold cycles
-    std::vector<MarkupProblem> problems;
     const std::function<CString(const WebPageManager::PageList&)> level = [&](const WebPageManager::PageList& pages) {
         std::vector<CString> cells;
         for (const auto& entry : pages) {
@@ -511,8 +507,8 @@ CString GridRenderers::RenderToc(WebPage& page, const HtmlGridDefinition& grid, 
                                      : above.count(entry->ID) != 0 ? EntryState::Open
                                                                    : EntryState::Inactive;
             CString cell;
-            if (!RenderEntry(web, *m_builder.m_template, page, *entry, EntryTemplateName(grid, state),
-                             ItemTemplate::TypeToc, nullptr, {}, problems, report, cell))
+            if (!RenderEntry(page, *entry, EntryTemplateName(grid, state),
+                             ItemTemplate::TypeToc, nullptr, {}, report, cell))
                 continue;
             WebPageManager::PageList children;
             entry->GetChildPages(children, true, true);
@@ -521,9 +517,7 @@ CString GridRenderers::RenderToc(WebPage& page, const HtmlGridDefinition& grid, 
         }
         return m_builder.Arrange(cells, grid, GridTemplate::TypeToc);
     };
-    const CString out = level(top);
-    m_builder.Report(report, "toc item templates", problems);
-    return out;
+    return level(top);
 }
 
 CString GridRenderers::RenderOverview(WebPage& page, const HtmlGridDefinition& grid, BuildReport& report) {
@@ -534,7 +528,6 @@ CString GridRenderers::RenderOverview(WebPage& page, const HtmlGridDefinition& g
     else
         page.GetChildPages(pages, true, true);
     std::vector<CString> cells;
-    std::vector<MarkupProblem> problems;
     for (const auto& entry : pages) {
         if (grid.Rows > 0 && static_cast<int>(cells.size()) >= grid.Rows) break;
         // The entry's first active article (of the grid's area when it names one) gives the fields.
@@ -557,18 +550,17 @@ CString GridRenderers::RenderOverview(WebPage& page, const HtmlGridDefinition& g
                 report);
         };
         CString cell;
-        if (RenderEntry(web, *m_builder.m_template, page, *entry, grid.ItemTemplateName,
-                        ItemTemplate::TypeOverview, article, links, problems, report, cell))
+        if (RenderEntry(page, *entry, grid.ItemTemplateName,
+                        ItemTemplate::TypeOverview, article, links, report, cell))
             cells.push_back(cell);
     }
-    m_builder.Report(report, "overview item templates", problems);
     return m_builder.Arrange(cells, grid, GridTemplate::TypeOverview);
 }
 
-static bool RenderEntry(WebProject& web, Common::Template::TemplateProject& design, WebPage& page,
-                        WebPage& entry, const CString& templateName, ItemTemplate::TypeEnum type,
-                        WebArticle* article, const std::function<CString(const CString&, const CString&)>& links,
-                        std::vector<MarkupProblem>& problems, BuildReport& report, CString& out) {
+bool GridRenderers::RenderEntry(WebPage& page, WebPage& entry, const CString& templateName, int type,
+                                WebArticle* article, const LinkResolver& links, BuildReport& report, CString& out) {
+    WebProject& web = m_builder.m_web;
+    Common::Template::TemplateProject& design = *m_builder.m_template;
     CString url;
     try {
         url = web.PageManager->GetRelativeVirtualPageUrlFromTo(&page, &entry, &design, &design);
@@ -581,17 +573,19 @@ static bool RenderEntry(WebProject& web, Common::Template::TemplateProject& desi
     const EntryValues values(entry, url, article, links);
     auto* const templates = design.GetItemTemplateManager();
     // An overview template may be made for the style of the article it shows.
-    auto itemTemplate = templates->GetItemTemplate(templateName, type, article ? article->ArticleStyleName : "-");
-    if (itemTemplate->IsEmpty() && article) itemTemplate = templates->GetItemTemplate(templateName, type, "-");
+    const auto kind = static_cast<ItemTemplate::TypeEnum>(type);
+    auto itemTemplate = templates->GetItemTemplate(templateName, kind, article ? article->ArticleStyleName : "-");
+    if (itemTemplate->IsEmpty() && article) itemTemplate = templates->GetItemTemplate(templateName, kind, "-");
     if (itemTemplate->IsEmpty()) {
         out = RenderItemMarkup(DefaultEntryMarkup, values, nullptr);
         return true;
     }
-    std::vector<MarkupProblem> own;
-    out = RenderItemMarkup(itemTemplate->TextCode.GetString(), values, &own);
-    for (auto& problem : own)
-        problems.push_back({problem.Line, CString(fmt::format("item template '{}': {}", templateName.GetString(),
-                                                              problem.Message.GetString()))});
+    std::vector<MarkupProblem> problems;
+    out = RenderItemMarkup(itemTemplate->TextCode.GetString(), values, &problems);
+    m_builder.Report(report,
+                   CString(fmt::format("item template '{}' ({})", templateName.GetString(),
+                                       Common::Template::TemplateProjectHelper::GetStringByItemType(static_cast<ItemTemplate::TypeEnum>(type)).GetString())),
+                   problems);
     return true;
 }
 
@@ -687,7 +681,24 @@ CString GridRenderers::RenderFormAsset(WebPage* page, WebFormAsset& form, const 
         if (text.IsEmpty()) return "";
         const CString where = CString(fmt::format("in form '{}' [{}], {}", form.get_Name().GetString(),
                                                   form.get_ObjectID().GetString(), what));
-        return SafeUrl(page ? m_builder.ResolveLinks(text, *page, where, report).GetString() : text.GetString());
+        if (page) return SafeUrl(m_builder.ResolveLinks(text, *page, where, report).GetString());
+        // The form's own file lies one folder below the output folder.
+        CString objectID;
+        if (WebHelper::DetectObjectType(text, objectID, nullptr) == WebHelper::ObjectTypePage) {
+            const auto target = m_builder.m_web.PageManager->GetPageByObjectID(objectID);
+            try {
+                if (target && !target->IsEmpty())
+                    return "../" + UrlPath(m_builder.m_web.GetTemplateProjectsManager()
+                                               ->GetRelativePageFileName(target.get(), m_builder.m_template.get())
+                                               .GetPath()
+                                               .GetString());
+            } catch (const std::exception&) {
+                // No page template, so no file: as broken as a missing page.
+            }
+            report.BrokenLinks.push_back(text + " (target not found)  " + where);
+            return "#";
+        }
+        return SafeUrl(text.GetString());
     };
     HtmlGridDefinition layout;
     layout.GridTemplateName = gridTemplateName.IsEmpty() ? form.get_GridTemplateName() : gridTemplateName;

@@ -3,6 +3,7 @@
 #include "Framework/CString.h"
 #include "Web/WebHelper.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,7 @@ class HtmlGridDefinition;
 }
 
 namespace Common::Webbing {
+class WebArticle;
 class WebFormAsset;
 class WebPage;
 class WebFileChangeManager;
@@ -39,6 +41,9 @@ struct BuildReport;
 // forms lead to. Lives for one call; single-threaded like its builder.
 class GridRenderers {
 public:
+    // Gives text with its object links resolved; field names the field for reports.
+    using LinkResolver = std::function<CString(const CString& text, const CString& field)>;
+
     explicit GridRenderers(SiteBuilder& builder);
 
     // The grid kinds the generator adds to the markup's own type texts; they reach the
@@ -66,6 +71,10 @@ public:
                      WebFileChangeManager& changes, BuildReport& report);
 
 private:
+    // entry as one item of a page grid through the item template templateName of type (or a
+    // plain link when there is none); false, and reported, when entry has no output file.
+    bool RenderEntry(WebPage& page, WebPage& entry, const CString& templateName, int type, WebArticle* article,
+                     const LinkResolver& links, BuildReport& report, CString& out);
     CString RenderTopMenu(WebPage& page, const Common::Template::HtmlGridDefinition& grid, BuildReport& report);
     CString RenderPath(WebPage& page, const Common::Template::HtmlGridDefinition& grid, BuildReport& report);
     CString RenderToc(WebPage& page, const Common::Template::HtmlGridDefinition& grid, BuildReport& report);

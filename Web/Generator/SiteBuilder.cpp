@@ -463,7 +463,7 @@ CString SiteBuilder::RenderNavigation(WebPage& page, const HtmlGridDefinition& g
     for (const auto& entry : pages) {
         const bool current = entry->ID == page.ID;
         CString name = current ? grid.ItemTemplateActiveName : grid.ItemTemplateInactiveName;
-        if (name.IsEmpty()) name = grid.ItemTemplateName;
+        if (name.IsEmpty()) name = grid.ItemTemplateBaseName; // ItemTemplateName may be the other variant
         CString url;
         try {
             url = m_web.PageManager->GetRelativeVirtualPageUrlFromTo(&page, entry.get(), m_template.get(),

@@ -84,4 +84,7 @@ CString DescribeImageFile(const Common::Webbing::WebImageAsset& image);
 // Site generation.
 int RunBuild(int argc, char** argv); // build DIR [--all] [--strict] [--quiet]
 
+// Forms.
+int RunAddForm(int argc, char** argv); // add-form DIR NAME [--email ..] ... ELEMENT...
+
 } // namespace Ktweb

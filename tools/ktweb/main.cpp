@@ -89,7 +89,12 @@ void PrintHelp() {
               "                        file asset\n"
               "  build DIR [--all] [--strict] [--quiet]\n"
               "                        write the pages that must be built (every page with --all) into the\n"
-              "                        output folder through the primary design; --strict fails on broken links");
+              "                        output folder through the primary design; --strict fails on broken links\n"
+              "  add-form DIR NAME [--email ADDRESS] [--subject TEXT] [--action URL] [--success URL]\n"
+              "           [--error URL] [--grid-template NAME] ELEMENT...\n"
+              "                        add a form asset; each ELEMENT is TYPE:NAME[*][:VALUE|VALUE...]\n"
+              "                        (TYPE: textbox, textarea, list, radio, checkbox, text, description,\n"
+              "                        separator; *: required; list and radio take the values)");
 }
 
 // new-web / new-template: 0 when made, 1 when it failed, 2 for a missing argument.
@@ -158,6 +163,7 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[1], "add-image") == 0) return Ktweb::RunAddImage(argc, argv);
     if (std::strcmp(argv[1], "add-file") == 0) return Ktweb::RunAddFile(argc, argv);
     if (std::strcmp(argv[1], "build") == 0) return Ktweb::RunBuild(argc, argv);
+    if (std::strcmp(argv[1], "add-form") == 0) return Ktweb::RunAddForm(argc, argv);
     std::fprintf(stderr, "ktweb: unknown command '%s'\n", argv[1]);
     PrintHelp();
     return 2;
