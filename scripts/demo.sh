@@ -164,3 +164,29 @@ rm -rf "$OUT"
 cp -r "$SITE" "$OUT"
 START=$("$KTWEB" tree "$SITE" | sed -n 's/^  Products .*-> \///p')
 echo "start page: $(cd "$OUT" && pwd)/$START"
+
+echo; echo "== ktweb build: breadcrumb, table of contents and a form (kt:grid type=\"form\")"
+"$KTWEB" add-form "$SITE" Kontakt --email info@example.org --success 'oid://page/Main_Site$Products' \
+  'textbox:Name*' 'textarea:Nachricht' 'list:Thema:Frage|Lob|Kritik' 'checkbox:Rückruf' 'separator:'
+"$KTWEB" add-item-template "$DEMO_DIR/Blue.Design" Here Navigation --text '<strong><kt:page-name/></strong>'
+"$KTWEB" add-item-template "$DEMO_DIR/Blue.Design" Here Toc --text '<strong><kt:page-name/></strong>'
+"$KTWEB" add-item-template "$DEMO_DIR/Blue.Design" Entry Toc --text '<a href="<kt:page-url/>"><kt:page-name/></a>'
+"$KTWEB" add-grid-template "$DEMO_DIR/Blue.Design" Crumbs Navigation --start '<p class="path">' --end '</p>' \
+    --separator ' &gt; '
+"$KTWEB" add-grid-template "$DEMO_DIR/Blue.Design" Tree Toc --start '<ul>' --end '</ul>' --row '<li>' '</li>'
+"$KTWEB" add-grid-template "$DEMO_DIR/Blue.Design" Standard Formular --start '<table>' --end '</table>' \
+    --row '<tr><td>' '</td></tr>'
+cat > "$DEMO_DIR/Blue.Design/templates/contact.html" <<'HTML'
+<!DOCTYPE html>
+<html><head><meta charset="utf-8"><title><kt:page-name/></title></head><body>
+<kt:grid type="path">Path<kt:param name="grid-template" value="Crumbs"/><kt:param name="cols" value="9"/><kt:param name="item-template" value="Menu"/><kt:param name="item-template-active" value="Here"/></kt:grid>
+<nav><kt:grid type="toc">Contents<kt:param name="grid-template" value="Tree"/><kt:param name="item-template" value="Entry"/><kt:param name="item-template-active" value="Here"/></kt:grid></nav>
+<main><kt:grid type="form">Kontakt</kt:grid></main>
+</body></html>
+HTML
+"$KTWEB" sql "$SITE" "UPDATE Page SET Template = 'contact' WHERE Name = 'Contact us'" --write
+"$KTWEB" build "$SITE" --all || true
+rm -rf "$OUT"
+cp -r "$SITE" "$OUT"
+echo "contact page: $(cd "$OUT" && pwd)/$("$KTWEB" tree "$SITE" | sed -n 's/^  Contact us .*-> \///p')"
+echo "start page: $(cd "$OUT" && pwd)/$START"

@@ -536,11 +536,42 @@ CString SiteBuilder::ResolveLinks(const CString& text, WebPage& page, const CStr
         out.append(in.substr(pos, at - pos));
         std::size_t end = at + Scheme.size();
         while (end < in.size() && std::string_view("\"'<> \t\r\n").find(in[end]) == std::string_view::npos) ++end;
-        const CString link(in.substr(at, end - at));
+        CString link(in.substr(at, end - at));
+        bool asWritten = false;
+        CString resolved = ResolveLink(link, page, report, asWritten);
+        if (resolved.IsEmpty() && !asWritten) {
+            // A link at the end of a sentence: the punctuation after it is not part of it,
+            // unless the longer object id exists (as "ktweb links" reads it).
+            std::size_t cut = end;
+            while (cut > at + Scheme.size() && std::string_view(".,;:!?)").find(in[cut - 1]) != std::string_view::npos)
+                --cut;
+            if (cut < end) {
+                end = cut;
+                link = CString(in.substr(at, end - at));
+                resolved = ResolveLink(link, page, report, asWritten);
+            }
+        }
         pos = end;
-        CString objectID;
-        CString resolved;
-        try {
+        if (asWritten) {
+            // Other kinds have no file of their own: their links stay as written.
+            out.append(link.GetString());
+            continue;
+        }
+        if (resolved.IsEmpty()) {
+            report.BrokenLinks.push_back(link + " (target not found)  " + where);
+            out += "#";
+        } else {
+            out += resolved.GetString();
+        }
+    }
+    out.append(in.substr(pos));
+    return CString(std::move(out));
+}
+
+CString SiteBuilder::ResolveLink(const CString& link, WebPage& page, BuildReport& report, bool& asWritten) {
+    CString objectID;
+    CString resolved;
+    try {
         const auto type = WebHelper::DetectObjectType(link, objectID, nullptr);
         switch (type) {
         case WebHelper::ObjectTypePage: {
@@ -582,23 +613,14 @@ CString SiteBuilder::ResolveLinks(const CString& text, WebPage& page, const CStr
             resolved = GridRenderers(*this).ResolveAssetLink(type, objectID, report);
             break;
         default:
-            // Other kinds have no file of their own: their links stay as written.
-            out.append(link.GetString());
-            continue;
+            asWritten = true;
+            break;
         }
-        } catch (const std::exception&) {
-            // A target without an output file (no page template) is as good as missing.
-            resolved.Empty();
-        }
-        if (resolved.IsEmpty()) {
-            report.BrokenLinks.push_back(link + " (target not found)  " + where);
-            out += "#";
-        } else {
-            out += resolved.GetString();
-        }
+    } catch (const std::exception&) {
+        // A target without an output file (no page template) is as good as missing.
+        resolved.Empty();
     }
-    out.append(in.substr(pos));
-    return CString(std::move(out));
+    return resolved;
 }
 
 CString SiteBuilder::CopyAsset(const Kavo::IO::Filename& source, const CString& folder, BuildReport& report) {

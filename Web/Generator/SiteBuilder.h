@@ -99,6 +99,9 @@ private:
                         int gridTemplateType, bool cellCodes) const;
     // The object links in text as URLs relative to page; broken ones reported with where.
     CString ResolveLinks(const CString& text, WebPage& page, const CString& where, BuildReport& report);
+    // One object link as a URL relative to page; empty when its target does not exist.
+    // asWritten: a kind without a file of its own, which stays as written.
+    CString ResolveLink(const CString& link, WebPage& page, BuildReport& report, bool& asWritten);
     // Copies source to folder/name below the output folder (once per build, and only when
     // the copy differs) and gives its URL relative to the page; empty when there is no file.
     CString CopyAsset(const Kavo::IO::Filename& source, const CString& folder, BuildReport& report);

@@ -219,7 +219,7 @@ TEST_F(KtwebBuildGrids, FormsRenderElementByElementAndAssetLinksLeadToTheirFiles
         "add-text-asset " + site + " Site 'https://example.org/?a=1&b=\"2\"' URL",
         "set-item-value " + site + " Intro_01 Body '<a href=\"oid://text/Note\">n</a> "
                                    "<a href=\"oid://text/Site\">s</a> <a href=\"oid://form/Kontakt_1\">f</a> "
-                                   "<a href=\"oid://text/Nope\">x</a>'",
+                                   "<a href=\"oid://text/Nope\">x</a> (see oid://text/Note.)'",
     };
     for (const std::string& command : commands) ASSERT_EQ(Ktweb(command).code, 0) << command;
     {
@@ -255,9 +255,10 @@ TEST_F(KtwebBuildGrids, FormsRenderElementByElementAndAssetLinksLeadToTheirFiles
     const std::string page = Page("Über \"uns\"");
     EXPECT_EQ(page.substr(0, page.find('\n')), start + "<input type=\"hidden\" name=\"success-url\" value=\"" + home +
                                                    "\">" + end + elements + "<input type=\"submit\"></form>");
-    // The links: a text's file, the URL a link text holds, the form's own page.
+    // The links: a text's file, the URL a link text holds, the form's own page; punctuation
+    // after a link is not part of it.
     EXPECT_NE(page.find("<a href=\"texts/Note.txt\">n</a> <a href=\"https://example.org/?a=1&b=%222%22\">s</a> "
-                        "<a href=\"forms/Kontakt_1.html\">f</a> <a href=\"#\">x</a>"),
+                        "<a href=\"forms/Kontakt_1.html\">f</a> <a href=\"#\">x</a> (see texts/Note.txt.)"),
               std::string::npos)
         << page;
     EXPECT_EQ(Slurp(root("MySite/texts/Note.txt")), "Hello <world>");
