@@ -18,6 +18,7 @@
 #include "Web/WebDatabaseItem.h"
 #include "Web/WebDatabaseStyle.h"
 #include "Web/WebFileChangeManager.h"
+#include "Web/WebFolderAsset.h"
 #include "Web/WebFormAsset.h"
 #include "Web/WebFormAssetElement.h"
 #include "Web/WebPage.h"
@@ -34,6 +35,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <list>
 #include <set>
 #include <sstream>
 
@@ -740,6 +742,8 @@ CString GridRenderers::ResolveAssetLink(WebHelper::ObjectTypeEnum type, const CS
                             name.GetString(),
                             RenderFormAsset(nullptr, *form, "", "", report).GetString());
         objectName = form->get_ObjectID();
+    } else if (type == WebHelper::ObjectTypeFolder) {
+        return ResolveFolderLink(objectID, report);
     } else {
         return "";
     }
@@ -755,6 +759,37 @@ CString GridRenderers::ResolveAssetLink(WebHelper::ObjectTypeEnum type, const CS
         WebFileChangeManager(&web).MarkFileAsChanged(CString(target.string()));
     }
     return CString(UpToOutput(m_builder.m_pageRelative.GetString()) + UrlPath(relative));
+}
+
+CString GridRenderers::ResolveFolderLink(const CString& objectID, BuildReport& report) {
+    WebProject& web = m_builder.m_web;
+    const auto asset = web.AssetManager->GetAssetByObjectID(objectID);
+    auto* const folder = dynamic_cast<WebFolderAsset*>(asset.get());
+    if (!folder || folder->IsEmpty()) return "";
+    std::string destination = folder->get_DestinationFolderRelative().GetString();
+    for (char& c : destination)
+        if (c == '\\') c = '/';
+    while (!destination.empty() && destination.back() == '/') destination.pop_back();
+    while (!destination.empty() && destination.front() == '/') destination.erase(0, 1);
+    if (destination.empty()) destination = "folders/" + FileNameOf(folder->get_ObjectID().GetString());
+    if (!StaysBelow(destination)) return "";
+    // The folder's files are published once per build, below the destination as they lie
+    // below the source folder; the marker keeps later links from walking the folder again.
+    if (m_builder.m_copied.insert("\n" + destination).second) {
+        std::list<CString> files;
+        web.AssetManager->GetAllDynamicFolderPathes(folder, files, "");
+        const fs::path source = fs::path(folder->GetEffectiveSourceFolderAbsolute().GetString());
+        for (const auto& file : files) {
+            const fs::path below = fs::path(file.GetString()).lexically_relative(source).parent_path();
+            const std::string sub = below.empty() ? destination : destination + "/" + below.generic_string();
+            if (!StaysBelow(sub)) continue;
+            if (!m_builder.CopyAsset(Kavo::IO::Filename(file), CString(sub), report).IsEmpty())
+                m_builder.m_copied.insert("\n" + destination + "\n");
+        }
+    }
+    // A folder that published nothing has no address.
+    if (m_builder.m_copied.count("\n" + destination + "\n") == 0) return "";
+    return CString(UpToOutput(m_builder.m_pageRelative.GetString()) + UrlPath(destination) + "/");
 }
 
 std::string GridRenderers::RenderFrames(WebPage& page, const std::string& text, BuildReport& report,

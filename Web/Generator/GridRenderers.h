@@ -56,7 +56,9 @@ public:
 
     // The URL (relative to the page being written) of the output file an object link to a
     // text, form or folder asset leads to, writing that file on first use; empty when the
-    // asset does not exist. A text asset of the link category leads to the URL it holds.
+    // asset does not exist. A text asset of the link category leads to the URL it holds; a
+    // folder asset to its destination folder ("folders/OBJECTID" without one), below which
+    // the files it admits are copied as they lie below its source folder.
     CString ResolveAssetLink(WebHelper::ObjectTypeEnum type, const CString& objectID, BuildReport& report);
 
     // A frameset template's text with each frame inside the template folder rendered for the
@@ -81,6 +83,9 @@ private:
     CString RenderOverview(WebPage& page, const Common::Template::HtmlGridDefinition& grid, BuildReport& report);
     CString RenderData(WebPage& page, const Common::Template::HtmlGridDefinition& grid, BuildReport& report);
     CString RenderForm(WebPage& page, const Common::Template::HtmlGridDefinition& grid, BuildReport& report);
+    // Copies the files a folder asset admits below its destination folder (once per build)
+    // and gives that folder's URL; empty when the asset does not exist or admits no file.
+    CString ResolveFolderLink(const CString& objectID, BuildReport& report);
     // The form's HTML, relative to the page being written.
     CString RenderFormAsset(WebPage* page, WebFormAsset& form, const CString& itemTemplateName,
                             const CString& gridTemplateName, BuildReport& report);

@@ -610,6 +610,7 @@ CString SiteBuilder::ResolveLink(const CString& link, WebPage& page, BuildReport
         }
         case WebHelper::ObjectTypeText:
         case WebHelper::ObjectTypeForm:
+        case WebHelper::ObjectTypeFolder:
             resolved = GridRenderers(*this).ResolveAssetLink(type, objectID, report);
             break;
         default:

@@ -210,7 +210,10 @@ TEST_F(KtwebBuildGrids, FramesetPagesWriteTheirFrames) {
 }
 
 TEST_F(KtwebBuildGrids, FormsRenderElementByElementAndAssetLinksLeadToTheirFiles) {
+    for (const char* file : {"src/a.pdf", "src/sub/b.pdf", "src/c.tmp"}) root.Write(file, file);
     const std::string commands[] = {
+        "add-folder-asset " + site + " Docs " + ShellWord(root("src")) + " 'public/Docs und mehr' --subfolders "
+                                     "--exclude .tmp",
         "add-form " + site + " 'Kontakt \"1\"' --email a@example.org --success oid://page/Main\\$Home "
                              "--error https://example.org/fail textbox:Näme* textarea:Nachricht "
                              "'list:Größe:S|\"L\"' radio:Farbe:rot\\|grün checkbox:Newsletter "
@@ -219,7 +222,7 @@ TEST_F(KtwebBuildGrids, FormsRenderElementByElementAndAssetLinksLeadToTheirFiles
         "add-text-asset " + site + " Site 'https://example.org/?a=1&b=\"2\"' URL",
         "set-item-value " + site + " Intro_01 Body '<a href=\"oid://text/Note\">n</a> "
                                    "<a href=\"oid://text/Site\">s</a> <a href=\"oid://form/Kontakt_1\">f</a> "
-                                   "<a href=\"oid://text/Nope\">x</a> (see oid://text/Note.)'",
+                                   "<a href=\"oid://text/Nope\">x</a> (see oid://text/Note.) <a href=\"oid://folder/Docs\">d</a>'",
     };
     for (const std::string& command : commands) ASSERT_EQ(Ktweb(command).code, 0) << command;
     {
@@ -255,13 +258,18 @@ TEST_F(KtwebBuildGrids, FormsRenderElementByElementAndAssetLinksLeadToTheirFiles
     const std::string page = Page("Über \"uns\"");
     EXPECT_EQ(page.substr(0, page.find('\n')), start + "<input type=\"hidden\" name=\"success-url\" value=\"" + home +
                                                    "\">" + end + elements + "<input type=\"submit\"></form>");
-    // The links: a text's file, the URL a link text holds, the form's own page; punctuation
-    // after a link is not part of it.
+    // The links: a text's file, the URL a link text holds, the form's own page, a folder's
+    // destination; punctuation after a link is not part of it.
     EXPECT_NE(page.find("<a href=\"texts/Note.txt\">n</a> <a href=\"https://example.org/?a=1&b=%222%22\">s</a> "
-                        "<a href=\"forms/Kontakt_1.html\">f</a> <a href=\"#\">x</a> (see texts/Note.txt.)"),
+                        "<a href=\"forms/Kontakt_1.html\">f</a> <a href=\"#\">x</a> (see texts/Note.txt.) "
+                        "<a href=\"public/Docs%20und%20mehr/\">d</a>"),
               std::string::npos)
         << page;
     EXPECT_EQ(Slurp(root("MySite/texts/Note.txt")), "Hello <world>");
+    // The folder's files as they lie below its source, without the excluded one.
+    EXPECT_EQ(Slurp(root("MySite/public/Docs und mehr/sub/b.pdf")), "src/sub/b.pdf");
+    EXPECT_TRUE(fs::exists(root("MySite/public/Docs und mehr/a.pdf")));
+    EXPECT_FALSE(fs::exists(root("MySite/public/Docs und mehr/c.tmp")));
     const std::string form = Slurp(root("MySite/forms/Kontakt_1.html"));
     EXPECT_NE(form.find("<title>Kontakt &quot;1&quot;</title>"), std::string::npos) << form;
     EXPECT_NE(form.find("name=\"success-url\" value=\"../" + home + "\">"), std::string::npos) << form;

@@ -86,5 +86,6 @@ int RunBuild(int argc, char** argv); // build DIR [--all] [--strict] [--quiet]
 
 // Forms.
 int RunAddForm(int argc, char** argv); // add-form DIR NAME [--email ..] ... ELEMENT...
+int RunAddFolderAsset(int argc, char** argv); // add-folder-asset DIR NAME SOURCE [DEST] [--subfolders] ...
 
 } // namespace Ktweb

@@ -94,7 +94,10 @@ void PrintHelp() {
               "           [--error URL] [--grid-template NAME] ELEMENT...\n"
               "                        add a form asset; each ELEMENT is TYPE:NAME[*][:VALUE|VALUE...]\n"
               "                        (TYPE: textbox, textarea, list, radio, checkbox, text, description,\n"
-              "                        separator; *: required; list and radio take the values)");
+              "                        separator; *: required; list and radio take the values)\n"
+              "  add-folder-asset DIR NAME SOURCE [DEST] [--subfolders] [--include TEXT]... [--exclude TEXT]...\n"
+              "                        add a synchronised folder: the files of SOURCE (with --subfolders\n"
+              "                        those below it too) that the rules admit, published to DEST");
 }
 
 // new-web / new-template: 0 when made, 1 when it failed, 2 for a missing argument.
@@ -164,6 +167,7 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[1], "add-file") == 0) return Ktweb::RunAddFile(argc, argv);
     if (std::strcmp(argv[1], "build") == 0) return Ktweb::RunBuild(argc, argv);
     if (std::strcmp(argv[1], "add-form") == 0) return Ktweb::RunAddForm(argc, argv);
+    if (std::strcmp(argv[1], "add-folder-asset") == 0) return Ktweb::RunAddFolderAsset(argc, argv);
     std::fprintf(stderr, "ktweb: unknown command '%s'\n", argv[1]);
     PrintHelp();
     return 2;
