@@ -792,6 +792,12 @@ CString GridRenderers::ResolveFolderLink(const CString& objectID, BuildReport& r
     return CString(UpToOutput(m_builder.m_pageRelative.GetString()) + UrlPath(destination) + "/");
 }
 
+bool GridRenderers::MayBeFrameset(std::string_view text) {
+    for (std::size_t at = text.find('<'); at != std::string_view::npos; at = text.find('<', at + 1))
+        if (FindNoCase(text.substr(at, 9), "<frameset", 0) == 0) return true;
+    return false;
+}
+
 std::string GridRenderers::RenderFrames(WebPage& page, const std::string& text, BuildReport& report,
                                         std::vector<std::pair<CString, std::string>>& frames) {
     const CString framesetFile = m_builder.m_templateFile;

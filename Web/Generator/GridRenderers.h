@@ -61,6 +61,10 @@ public:
     // the files it admits are copied as they lie below its source folder.
     CString ResolveAssetLink(WebHelper::ObjectTypeEnum type, const CString& objectID, BuildReport& report);
 
+    // False when text has no "<frameset" in any letter case: a quick test that spares most
+    // pages the full frameset scan.
+    static bool MayBeFrameset(std::string_view text);
+
     // A frameset template's text with each frame inside the template folder rendered for the
     // page and its src pointing at the frame's output file, which goes into frames (path
     // below the output folder, text). Frames outside the template folder or missing stay.

@@ -279,7 +279,7 @@ CString SiteBuilder::RenderPage(WebPage& page, BuildReport& report) {
     const std::string text = ReadFile(std::filesystem::path(file.GetString()), exists);
     if (!exists) throw Kavo::ApplicationException("cannot read \"%s\"", file.GetString());
     m_frames.clear();
-    if (HtmlFrameHelper::IsFrameset(CString(text)))
+    if (GridRenderers::MayBeFrameset(text) && HtmlFrameHelper::IsFrameset(CString(text)))
         return RenderText(page, GridRenderers(*this).RenderFrames(page, text, report, m_frames), m_templateFile, report);
     return RenderText(page, text, m_templateFile, report);
 }
