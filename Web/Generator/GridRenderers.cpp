@@ -466,8 +466,8 @@ CString GridRenderers::RenderTopMenu(WebPage& page, const HtmlGridDefinition& gr
                                  : above.count(entry->ID) != 0 ? EntryState::Open
                                                                : EntryState::Inactive;
         CString cell;
-        if (RenderEntry(page, *entry, EntryTemplateName(grid, state),
-                        ItemTemplate::TypeNavigation, nullptr, {}, report, cell))
+        if (RenderEntry(page, *entry, EntryTemplateName(grid, state), ItemTemplate::TypeNavigation, nullptr, {},
+                        report, cell))
             cells.push_back(cell);
     }
     return m_builder.Arrange(cells, grid, GridTemplate::TypeNavigation);
@@ -552,8 +552,8 @@ CString GridRenderers::RenderOverview(WebPage& page, const HtmlGridDefinition& g
                 report);
         };
         CString cell;
-        if (RenderEntry(page, *entry, grid.ItemTemplateName,
-                        ItemTemplate::TypeOverview, article, links, report, cell))
+        if (RenderEntry(page, *entry, grid.ItemTemplateName, ItemTemplate::TypeOverview, article, links, report,
+                        cell))
             cells.push_back(cell);
     }
     return m_builder.Arrange(cells, grid, GridTemplate::TypeOverview);
@@ -584,10 +584,10 @@ bool GridRenderers::RenderEntry(WebPage& page, WebPage& entry, const CString& te
     }
     std::vector<MarkupProblem> problems;
     out = RenderItemMarkup(itemTemplate->TextCode.GetString(), values, &problems);
+    const CString kindText = Common::Template::TemplateProjectHelper::GetStringByItemType(kind);
     m_builder.Report(report,
-                   CString(fmt::format("item template '{}' ({})", templateName.GetString(),
-                                       Common::Template::TemplateProjectHelper::GetStringByItemType(static_cast<ItemTemplate::TypeEnum>(type)).GetString())),
-                   problems);
+                     CString(fmt::format("item template '{}' ({})", templateName.GetString(), kindText.GetString())),
+                     problems);
     return true;
 }
 
