@@ -278,9 +278,10 @@ private:
 std::string Escaped(const CString& text) { return EscapeHtml(text.GetString()).GetString(); }
 
 // The HTML control of one form element; its label is part of it where it has one.
-std::string FormControl(const WebFormAssetElement& element) {
+// Ids are the form's object id and the element's number, so two forms on a page keep theirs apart.
+std::string FormControl(const WebFormAssetElement& element, const std::string& formID) {
     const std::string name = Escaped(element.get_Name());
-    const std::string id = fmt::format("f{}", element.get_ID());
+    const std::string id = fmt::format("{}-{}", formID, element.get_ID());
     const std::string required = element.get_IsRequired() ? " required" : "";
     const std::string label = fmt::format("<label for=\"{}\">{}</label>", id, name);
     switch (element.get_FieldType()) {
@@ -666,7 +667,7 @@ CString GridRenderers::RenderFormAsset(WebPage* page, WebFormAsset& form, const 
     std::vector<CString> cells;
     std::vector<MarkupProblem> problems;
     for (const auto& element : form.get_Elements()) {
-        const std::string control = FormControl(*element);
+        const std::string control = FormControl(*element, FileNameOf(form.get_ObjectID().GetString()));
         if (itemTemplate->IsEmpty()) {
             cells.push_back(CString(control));
             continue;

@@ -243,13 +243,13 @@ TEST_F(KtwebBuildGrids, FormsRenderElementByElementAndAssetLinksLeadToTheirFiles
 
     const std::string home = FileOf("Home");
     const std::string elements =
-        "<label for=\"f1\">Näme</label> <input type=\"text\" id=\"f1\" name=\"Näme\" size=\"50\" value=\"\" required>"
-        "<label for=\"f2\">Nachricht</label> <textarea id=\"f2\" name=\"Nachricht\" cols=\"50\" rows=\"4\"></textarea>"
-        "<label for=\"f3\">Größe</label> <select id=\"f3\" name=\"Größe\"><option>S</option>"
+        "<label for=\"Kontakt_1-1\">Näme</label> <input type=\"text\" id=\"Kontakt_1-1\" name=\"Näme\" size=\"50\" value=\"\" required>"
+        "<label for=\"Kontakt_1-2\">Nachricht</label> <textarea id=\"Kontakt_1-2\" name=\"Nachricht\" cols=\"50\" rows=\"4\"></textarea>"
+        "<label for=\"Kontakt_1-3\">Größe</label> <select id=\"Kontakt_1-3\" name=\"Größe\"><option>S</option>"
         "<option>&quot;L&quot;</option></select>"
         "<span>Farbe</span> <label><input type=\"radio\" name=\"Farbe\" value=\"rot\"> rot</label> "
         "<label><input type=\"radio\" name=\"Farbe\" value=\"grün\"> grün</label>"
-        "<input type=\"checkbox\" id=\"f5\" name=\"Newsletter\" value=\"yes\"> <label for=\"f5\">Newsletter</label>"
+        "<input type=\"checkbox\" id=\"Kontakt_1-5\" name=\"Newsletter\" value=\"yes\"> <label for=\"Kontakt_1-5\">Newsletter</label>"
         "<p>Bitte &lt;nicht&gt; spammen</p><hr>";
     const std::string start = "<form method=\"post\" action=\"/cgi-bin/formmail.cgi\">"
                               "<input type=\"hidden\" name=\"subject\" value=\"Message through form\">";
@@ -282,12 +282,22 @@ TEST_F(KtwebBuildGrids, FormsRenderElementByElementAndAssetLinksLeadToTheirFiles
     };
     for (const std::string& command : layout) ASSERT_EQ(Ktweb(command).code, 0) << command;
     ASSERT_EQ(Ktweb("build " + site + " --all").code, 0);
-    EXPECT_NE(Page("Home").find("<table><tr><th>Näme</th><td><label for=\"f1\">Näme</label> <input type=\"text\""),
+    EXPECT_NE(Page("Home").find("<table><tr><th>Näme</th><td><label for=\"Kontakt_1-1\">Näme</label> <input type=\"text\""),
               std::string::npos)
         << Page("Home");
     EXPECT_NE(Page("Home").find("<tr><th></th><td><hr></td></tr></table><input type=\"submit\"></form>"),
               std::string::npos)
         << Page("Home");
+}
+
+TEST_F(KtwebBuildGrids, AddFormStoresNothingItCannotRead) {
+    for (const std::string& bad : {"add-form " + site, "add-form " + site + " F textbox", "add-form " + site + " F bogus:X",
+                                   "add-form " + site + " F textbox:A --email", "add-form " + site + " F --fast x"}) {
+        const Result refused = Ktweb(bad);
+        EXPECT_EQ(refused.code, 2) << bad;
+        EXPECT_NE(refused.out.find("usage: ktweb add-form DIR NAME"), std::string::npos) << refused.out;
+    }
+    EXPECT_NE(Ktweb("assets " + site).out.find("form assets (0)"), std::string::npos);
 }
 
 } // namespace
