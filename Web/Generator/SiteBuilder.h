@@ -7,6 +7,7 @@
 #include <boost/shared_ptr.hpp>
 
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -78,6 +79,13 @@ public:
     // page template file.
     CString RenderPage(WebPage& page, BuildReport& report);
 
+    // Steps of a build without its writing: the pages a build would take (every active page
+    // with all), each rendered through the primary design and handed to each with its
+    // output path below the output folder. Pages that fail are counted and reported as by
+    // Build. The caches of the web project and the template registry are on meanwhile.
+    void RenderPages(bool all, const std::function<void(WebPage& page, const CString& relative, const CString& text)>& each,
+                     BuildReport& report);
+
 private:
     CString RenderGrid(WebPage& page, const Common::Template::HtmlGridDefinition& grid, BuildReport& report);
     CString RenderArea(WebPage& page, const Common::Template::HtmlGridDefinition& grid, BuildReport& report);
@@ -104,6 +112,10 @@ private:
     CString m_templateFile; // of the page being rendered
     CString m_pageRelative; // its output file below the output folder
     std::set<std::string> m_copied;
+    // Kept while a build runs (see CacheScope in the source): read page templates with
+    // their grid elements by file, and the entries of navigation grids by parent page.
+    struct BuildMemo;
+    std::shared_ptr<BuildMemo> m_memo;
 };
 
 } // namespace Common::Webbing::Generator
