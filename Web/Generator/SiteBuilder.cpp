@@ -215,7 +215,6 @@ struct SiteBuilder::BuildMemo {
         std::vector<Common::Template::GridMarkup> grids;
     };
     std::map<std::string, PageTemplate> templates; // by file
-    std::map<std::string, CString> templateFiles;  // by design and template name or folder
     std::map<long, WebPageManager::PageList> siblings; // by parent page id
 };
 
@@ -342,27 +341,8 @@ void SiteBuilder::MarkPageForBuild(const WebPageItem& item) {
 CString SiteBuilder::RenderPage(WebPage& page, BuildReport& report) {
     if (!m_template) m_template = m_web.GetPrimaryTemplate();
     if (!m_template) throw Kavo::ApplicationException("The web project has no primary template project.");
-    // During a build the template file of a name is looked for once per design: pages name
-    // their own template or take their project folder's.
-    Kavo::IO::Filename file;
-    if (m_memo) {
-        long folderID = 0;
-        if (page.Template.IsEmpty()) {
-            const auto folder = page.GetProjectFolder();
-            folderID = folder ? folder->ID : -1;
-        }
-        const std::string key = fmt::format("{}\n{}\n{}", static_cast<const void*>(m_template.get()),
-                                            page.Template.GetString(), folderID);
-        auto found = m_memo->templateFiles.find(key);
-        if (found == m_memo->templateFiles.end())
-            found = m_memo->templateFiles
-                        .emplace(key, m_web.GetTemplateProjectsManager()->GetPageTemplateFileName(&page, m_template.get())
-                                          .GetPath())
-                        .first;
-        file = Kavo::IO::Filename(found->second);
-    } else {
-        file = m_web.GetTemplateProjectsManager()->GetPageTemplateFileName(&page, m_template.get());
-    }
+    const Kavo::IO::Filename file =
+        m_web.GetTemplateProjectsManager()->GetPageTemplateFileName(&page, m_template.get());
     m_templateFile = file.GetPath();
     m_pageRelative = m_web.GetTemplateProjectsManager()->GetRelativePageFileName(&page, m_template.get()).GetPath();
     // During a build each page template is read and scanned once.
