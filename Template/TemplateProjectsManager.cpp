@@ -199,6 +199,7 @@ void TemplateProjectsManager::RemoveAllTemplates() {
     m_templates.clear();
     m_cacheByFolder.clear();
     m_cacheByID.clear();
+    m_cachePageTemplateFiles.clear();
 }
 
 // ---- Page files ----
@@ -216,6 +217,12 @@ Filename TemplateProjectsManager::GetPageTemplateFileName(const Common::Webbing:
 
     Filename folder(templateProject->GetSettings().TemplatesFolder);
     folder.SetBackslash(false);
+    const bool cached = IsCacheActive();
+    const auto key = std::make_pair(folder.GetPath().str(), name.str());
+    if (cached) {
+        const auto found = m_cachePageTemplateFiles.find(key);
+        if (found != m_cachePageTemplateFiles.end()) return Filename(found->second);
+    }
     CString pattern;
     pattern.Format("%s/%s.*", folder.GetPath(), name);
     // The name is typed by users: one that reaches into another folder finds nothing.
@@ -233,7 +240,10 @@ Filename TemplateProjectsManager::GetPageTemplateFileName(const Common::Webbing:
         found.push_back(finder.GetFilePath());
     }
     if (found.empty()) RaiseMessage<TemplateProjectException>(IDS_TEMPLATE_FILE_NOT_FOUND, pattern);
-    return Filename(*std::min_element(found.begin(), found.end()));
+    // Misses are not kept: a template added later is found on the next call.
+    const CString file = *std::min_element(found.begin(), found.end());
+    if (cached) m_cachePageTemplateFiles[key] = file;
+    return Filename(file);
 }
 
 Filename TemplateProjectsManager::GetPageFileName(Common::Webbing::WebPage* const page,
@@ -392,6 +402,7 @@ void TemplateProjectsManager::ClearCache() {
     for (const TemplateProjectPtr& project : m_templates) project->ClearCache();
     m_cacheByFolder.clear();
     m_cacheByID.clear();
+    m_cachePageTemplateFiles.clear();
 }
 
 } // namespace Common::Template

@@ -10,6 +10,8 @@
 
 #include <list>
 #include <map>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace Common::Webbing {
@@ -115,7 +117,7 @@ public:
     // True only while switched on and "disableInternalCaching" was not "true" when the
     // registry was made.
     bool IsCacheActive() const override;
-    // Clears the registered projects' caches, then both registry caches.
+    // Clears the registered projects' caches, then the registry's own.
     void ClearCache() override;
 
 protected:
@@ -127,6 +129,9 @@ private:
     bool m_cachingAllowed;
     mutable std::map<CString, TemplateProjectPtr> m_cacheByFolder;
     mutable std::map<long, TemplateProjectPtr> m_cacheByID;
+    // Page template files found, by templates folder and template name: every page's
+    // output path asks for its template's extension.
+    mutable std::map<std::pair<std::string, std::string>, CString> m_cachePageTemplateFiles;
 };
 
 } // namespace Common::Template

@@ -199,6 +199,7 @@ CString WebAttributeManager::ReplaceAttributePlaceholders(const CString& text, c
     if (source.find(opening) == std::string_view::npos) return text;
     std::string result;
     result.reserve(source.size());
+    std::map<std::string, std::string> resolved;
     std::size_t position = 0;
     while (position < source.size()) {
         const std::size_t start = source.find(opening, position);
@@ -206,8 +207,12 @@ CString WebAttributeManager::ReplaceAttributePlaceholders(const CString& text, c
         const std::size_t end = start == std::string_view::npos ? start : source.find(')', nameStart);
         if (end == std::string_view::npos) break;
         result.append(source.substr(position, start - position));
-        const CString name(std::string(source.substr(nameStart, end - nameStart)));
-        result.append(ResolveAttributeByName(name, page)->Value.view());
+        // Page URLs each carry "#attribute(url_postfix)": each name is looked up once per text.
+        const std::string name(source.substr(nameStart, end - nameStart));
+        auto known = resolved.find(name);
+        if (known == resolved.end())
+            known = resolved.emplace(name, ResolveAttributeByName(CString(name), page)->Value.str()).first;
+        result.append(known->second);
         position = end + 1;
     }
     if (position < source.size()) result.append(source.substr(position));

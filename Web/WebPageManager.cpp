@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -143,8 +144,12 @@ struct WebPageManager::Cache {
     // Keyed by template project and page id together: a key folded to 16 bits of the
     // page id would hand one page's path to another in projects above 65535 pages.
     std::unordered_map<std::uint64_t, CString> virtualPaths;
+    // Whether the site has the "url_postfix" attribute, which every page URL asks; an
+    // attribute added while the cache is on is seen after ClearCache.
+    std::optional<bool> hasUrlPostfix;
 
     void Clear() {
+        hasUrlPostfix.reset();
         pagesByID.clear();
         pagesByObjectID.clear();
         foldersByObjectID.clear();
@@ -817,10 +822,18 @@ CString WebPageManager::GetRelativeVirtualPageUrlFromTo(const WebPage* const fro
                                : GetBadUrlAddress(from, fromTemplate);
     CString url = GetRelativePathFromTo(source, target);
     // The page generator replaces the placeholder (WebAttributeManager::ReplaceAttributePlaceholders).
-    if (Count(GetWeb(), Sql::Format("SELECT COUNT(*) FROM [Attribute] WHERE [ArticleID] IS NULL AND [PageID] IS NULL "
-                                    "AND [Name]='%s'",
-                                    "url_postfix")) > 0)
-        url += "#attribute(url_postfix)";
+    const bool cached = IsCacheActive();
+    if (!cached || !m_cache->hasUrlPostfix) {
+        const bool has = Count(GetWeb(), Sql::Format("SELECT COUNT(*) FROM [Attribute] WHERE [ArticleID] IS NULL AND "
+                                                     "[PageID] IS NULL AND [Name]='%s'",
+                                                     "url_postfix")) > 0;
+        if (!cached) {
+            if (has) url += "#attribute(url_postfix)";
+            return url;
+        }
+        m_cache->hasUrlPostfix = has;
+    }
+    if (*m_cache->hasUrlPostfix) url += "#attribute(url_postfix)";
     return url;
 }
 

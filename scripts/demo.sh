@@ -41,7 +41,7 @@ HTML
 "$KTWEB" info "$DEMO_DIR/Blue.Design"
 
 echo; echo "== styles with typed fields (\"*\" marks a required field)"
-"$KTWEB" add-style "$SITE" News 'Title*:text-singleline:Headline:Untitled' Body:text-multiline \
+"$KTWEB" add-style "$SITE" News 'Title*:text-singleline:Headline:Untitled' Body:text-multiline-relative \
     'Published:datetime:Published on' Photo:image-select 'Link:url-select:More information'
 "$KTWEB" add-style "$SITE" Prices --database --sort Price Product:text-singleline 'Price*:text-singleline' \
     'Since:datetime:Available since'
@@ -155,11 +155,16 @@ HTML
 rm -f "$DEMO_DIR/Blue.Design/templates/products.html"
 # The picture imported above: copied into the site's images folder when the page is built.
 "$KTWEB" set-item-value "$SITE" Welcome_01 Photo 'oid://image/sunset'
+# The news in the sidebar: every field the item template shows has a value.
+"$KTWEB" set-item-value "$SITE" Latest_news_01 Title 'New sizes in stock'
+"$KTWEB" set-item-value "$SITE" Latest_news_01 Body '<em>From Monday</em>: see <a href="oid://page/Main_Site$Groessen_und_Masse">sizes</a>.'
+"$KTWEB" set-item-value "$SITE" Latest_news_01 Published 2026-12-01
+"$KTWEB" set-item-value "$SITE" Latest_news_01 Photo 'oid://image/sunset'
 
 # The link to the removed shop page is reported; --strict would fail on it.
 "$KTWEB" build "$SITE" --all || true
 "$KTWEB" build "$SITE" --all
-OUT="$BUILD_DIR/demo-site"
+OUT=${2:-$BUILD_DIR/demo-site}
 rm -rf "$OUT"
 cp -r "$SITE" "$OUT"
 START=$("$KTWEB" tree "$SITE" | sed -n 's/^  Products .*-> \///p')

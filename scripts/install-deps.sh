@@ -12,6 +12,10 @@ PACKAGES=(
   # Benchmark baseline only (bench/bench_images).
   libmagick++-6.q16-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  # Tests only: the site test reads the built pages with a real HTML parser.
+  libgumbo-dev
+  # Benchmark baseline only (bench/site_vs_hugo.sh); the tests do not need it.
+  hugo
   # Fuzzing: clang with libFuzzer and the sanitizer runtimes, the symbolizer for readable
   # reports; ccache speeds up every build that has it.
   clang libclang-rt-14-dev llvm-14 ccache

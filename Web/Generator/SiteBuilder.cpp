@@ -39,6 +39,7 @@
 #include <filesystem>
 #include <fstream>
 #include <algorithm>
+#include <list>
 #include <map>
 #include <set>
 #include <sstream>
@@ -179,7 +180,45 @@ bool IsNavigation(HtmlGridDefinition::GridTypeEnum type) {
            type == HtmlGridDefinition::GridTypePath;
 }
 
+// Switches the caches of the web project and of the template registry on for one build
+// and empties them afterwards: the build stores pages, and what a cache kept of them would
+// be older than the tables once the build is over.
+class CacheScope {
+public:
+    explicit CacheScope(WebProject& web)
+        : m_web(web), m_registry(web.GetTemplateProjectsManager()), m_webWasOn(web.IsCacheActive()),
+          m_registryWasOn(m_registry && m_registry->IsCacheActive()) {
+        if (!m_webWasOn) m_web.SetCacheActive(true);
+        if (m_registry && !m_registryWasOn) m_registry->SetCacheActive(true);
+    }
+    ~CacheScope() {
+        if (!m_webWasOn) m_web.SetCacheActive(false);
+        m_web.ClearCache();
+        if (m_registry) {
+            if (!m_registryWasOn) m_registry->SetCacheActive(false);
+            m_registry->ClearCache();
+        }
+    }
+    CacheScope(const CacheScope&) = delete;
+    CacheScope& operator=(const CacheScope&) = delete;
+
+private:
+    WebProject& m_web;
+    Common::Template::TemplateProjectsManager* m_registry;
+    bool m_webWasOn, m_registryWasOn;
+};
+
 } // namespace
+
+struct SiteBuilder::BuildMemo {
+    struct PageTemplate {
+        bool exists = false;
+        std::string text;
+        std::vector<Common::Template::GridMarkup> grids;
+    };
+    std::map<std::string, PageTemplate> templates; // by file
+    std::map<long, WebPageManager::PageList> siblings; // by parent page id
+};
 
 SiteBuilder::SiteBuilder(WebProject& web) : m_web(web) {}
 
@@ -188,6 +227,9 @@ BuildReport SiteBuilder::Build(bool all, const std::function<void(int done, int 
     if (!primary) throw Kavo::ApplicationException("The web project has no primary template project.");
     auto* const registry = m_web.GetTemplateProjectsManager();
 
+    const CacheScope caches(m_web);
+    m_memo = std::make_shared<BuildMemo>();
+    const std::shared_ptr<void> forget(nullptr, [this](void*) { m_memo.reset(); });
     BuildReport report;
     // The primary design first, then the other active linked ones, each into its subfolder.
     std::vector<boost::shared_ptr<Common::Template::TemplateProject>> designs{primary};
@@ -206,8 +248,9 @@ BuildReport SiteBuilder::Build(bool all, const std::function<void(int done, int 
     m_web.PageManager->GetAllActivePages(pages, !all);
     report.PagesToBuild = static_cast<int>(pages.size() * designs.size());
     if (!all) {
-        WebPageManager::PageList active;
-        m_web.PageManager->GetAllActivePages(active, false);
+        // Their ids are enough to count them; loading every page would cost as much as the build.
+        std::list<long> active;
+        m_web.PageManager->GetAllPageIDs(active, false, false);
         report.PagesSkipped = static_cast<int>(active.size() - std::min(active.size(), pages.size()));
     }
 
@@ -261,6 +304,36 @@ BuildReport SiteBuilder::Build(bool all, const std::function<void(int done, int 
     return report;
 }
 
+void SiteBuilder::RenderPages(bool all,
+                              const std::function<void(WebPage& page, const CString& relative, const CString& text)>& each,
+                              BuildReport& report) {
+    const CacheScope caches(m_web);
+    m_memo = std::make_shared<BuildMemo>();
+    const std::shared_ptr<void> forget(nullptr, [this](void*) { m_memo.reset(); });
+    m_template = m_web.GetPrimaryTemplate();
+    if (!m_template) throw Kavo::ApplicationException("The web project has no primary template project.");
+    WebPageManager::PageList pages;
+    m_web.PageManager->GetAllActivePages(pages, !all);
+    report.PagesToBuild += static_cast<int>(pages.size());
+    const std::size_t firstProblem = report.Problems.size();
+    for (const auto& page : pages) {
+        try {
+            const CString text = RenderPage(*page, report);
+            ++report.PagesBuilt;
+            if (each) each(*page, m_pageRelative, text);
+        } catch (const std::exception& error) {
+            ++report.PagesFailed;
+            report.Problems.push_back(CString(
+                fmt::format("page '{}' [{}]: {}", page->Name.GetString(), page->ObjectID.GetString(), error.what())));
+        }
+    }
+    std::set<std::string> seen;
+    std::vector<CString> problems(report.Problems.begin(), report.Problems.begin() + firstProblem);
+    for (auto it = report.Problems.begin() + firstProblem; it != report.Problems.end(); ++it)
+        if (seen.insert(it->GetString()).second) problems.push_back(std::move(*it));
+    report.Problems = std::move(problems);
+}
+
 void SiteBuilder::MarkPageForBuild(const WebPageItem& item) {
     const auto page = item.GetPage();
     if (!page || page->IsEmpty() || page->BuildState == WebPage::BuildStateNeedsBuild) return;
@@ -275,20 +348,37 @@ CString SiteBuilder::RenderPage(WebPage& page, BuildReport& report) {
         m_web.GetTemplateProjectsManager()->GetPageTemplateFileName(&page, m_template.get());
     m_templateFile = file.GetPath();
     m_pageRelative = m_web.GetTemplateProjectsManager()->GetRelativePageFileName(&page, m_template.get()).GetPath();
-    bool exists = false;
-    const std::string text = ReadFile(std::filesystem::path(file.GetString()), exists);
-    if (!exists) throw Kavo::ApplicationException("cannot read \"%s\"", file.GetString());
+    // During a build each page template is read and scanned once.
+    BuildMemo::PageTemplate read;
+    BuildMemo::PageTemplate* pageTemplate = &read;
+    if (m_memo) {
+        const auto [found, added] = m_memo->templates.try_emplace(file.GetString());
+        pageTemplate = &found->second;
+        if (added) {
+            found->second.text = ReadFile(std::filesystem::path(file.GetString()), found->second.exists);
+            found->second.grids = Common::Template::ScanGridMarkup(found->second.text);
+        }
+    } else {
+        read.text = ReadFile(std::filesystem::path(file.GetString()), read.exists);
+        if (read.exists) read.grids = Common::Template::ScanGridMarkup(read.text);
+    }
+    if (!pageTemplate->exists) throw Kavo::ApplicationException("cannot read \"%s\"", file.GetString());
+    const std::string& text = pageTemplate->text;
     m_frames.clear();
+    // A frameset's frame sources change per page, so its text is scanned again.
     if (GridRenderers::MayBeFrameset(text) && HtmlFrameHelper::IsFrameset(CString(text)))
         return RenderText(page, GridRenderers(*this).RenderFrames(page, text, report, m_frames), m_templateFile, report);
-    return RenderText(page, text, m_templateFile, report);
+    return RenderText(page, text, m_templateFile, report, &pageTemplate->grids);
 }
 
-CString SiteBuilder::RenderText(WebPage& page, const std::string& text, const CString& file, BuildReport& report) {
+CString SiteBuilder::RenderText(WebPage& page, const std::string& text, const CString& file, BuildReport& report,
+                                const std::vector<Common::Template::GridMarkup>* scanned) {
     const CString pageUrl = m_web.PageManager->GetRelativeVirtualPageUrlFromTo(&page, &page, m_template.get(),
                                                                                 m_template.get());
     const PageValues self(page, pageUrl);
-    const auto grids = Common::Template::ScanGridMarkup(text);
+    std::vector<Common::Template::GridMarkup> scannedHere;
+    if (!scanned) scannedHere = Common::Template::ScanGridMarkup(text);
+    const auto& grids = scanned ? *scanned : scannedHere;
     std::string out;
     out.reserve(text.size() * 2);
     std::vector<MarkupProblem> problems;
@@ -450,14 +540,21 @@ CString SiteBuilder::RenderDatabase(WebPage& page, WebDatabase& database, const 
 }
 
 CString SiteBuilder::RenderNavigation(WebPage& page, const HtmlGridDefinition& grid, BuildReport& report) {
-    WebPageManager::PageList pages;
+    WebPageManager::PageList own;
+    const WebPageManager::PageList* found = &own;
     if (grid.Level > 0) {
-        m_web.PageManager->GetPagesForLevel(pages, page.GetProjectFolder().get(), page.ID, grid.Level);
-    } else if (page.IsParentPageAProjectFolder()) {
-        m_web.PageManager->GetGlobalPages(pages, page.GetProjectFolder().get(), true, true);
+        m_web.PageManager->GetPagesForLevel(own, page.GetProjectFolder().get(), page.ID, grid.Level);
+    } else if (m_memo && m_memo->siblings.count(page.ParentPageID)) {
+        // Siblings share their menu: asked for once per parent during a build.
+        found = &m_memo->siblings[page.ParentPageID];
     } else {
-        page.GetParentPage()->GetChildPages(pages, true, true);
+        if (page.IsParentPageAProjectFolder())
+            m_web.PageManager->GetGlobalPages(own, page.GetProjectFolder().get(), true, true);
+        else
+            page.GetParentPage()->GetChildPages(own, true, true);
+        if (m_memo) found = &(m_memo->siblings[page.ParentPageID] = std::move(own));
     }
+    const WebPageManager::PageList& pages = *found;
     const auto templates = m_template->GetItemTemplateManager();
     std::vector<CString> cells;
     for (const auto& entry : pages) {

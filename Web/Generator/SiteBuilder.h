@@ -7,6 +7,7 @@
 #include <boost/shared_ptr.hpp>
 
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -14,6 +15,7 @@
 
 namespace Common::Template {
 class HtmlGridDefinition;
+struct GridMarkup;
 class TemplateProject;
 } // namespace Common::Template
 
@@ -79,11 +81,20 @@ public:
     // page template file.
     CString RenderPage(WebPage& page, BuildReport& report);
 
+    // Steps of a build without its writing: the pages a build would take (every active page
+    // with all), each rendered through the primary design and handed to each with its
+    // output path below the output folder. Pages that fail are counted and reported as by
+    // Build. The caches of the web project and the template registry are on meanwhile.
+    void RenderPages(bool all, const std::function<void(WebPage& page, const CString& relative, const CString& text)>& each,
+                     BuildReport& report);
+
 private:
     friend class GridRenderers;
 
     // text (a page template, or one of its frames, read from file) rendered for page.
-    CString RenderText(WebPage& page, const std::string& text, const CString& file, BuildReport& report);
+    // scanned: its grid elements when already known (a page template read once per build).
+    CString RenderText(WebPage& page, const std::string& text, const CString& file, BuildReport& report,
+                       const std::vector<Common::Template::GridMarkup>* scanned = nullptr);
     CString RenderGrid(WebPage& page, const Common::Template::HtmlGridDefinition& grid, BuildReport& report);
     CString RenderArea(WebPage& page, const Common::Template::HtmlGridDefinition& grid, BuildReport& report);
     CString RenderDatabase(WebPage& page, WebDatabase& database, const CString& itemTemplateName, BuildReport& report);
@@ -113,6 +124,10 @@ private:
     CString m_pageRelative; // its output file below the output folder
     std::set<std::string> m_copied;
     std::vector<std::pair<CString, std::string>> m_frames; // of the page being rendered: path, text
+    // Kept while a build runs (see CacheScope in the source): read page templates with
+    // their grid elements by file, and the entries of navigation grids by parent page.
+    struct BuildMemo;
+    std::shared_ptr<BuildMemo> m_memo;
 };
 
 } // namespace Common::Webbing::Generator
