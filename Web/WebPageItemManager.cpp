@@ -225,6 +225,30 @@ void WebPageItemManager::GetPageDatabases(WebPage* const page, DatabaseList& lis
     FillBackpacks(GetWeb(), list, list.begin());
 }
 
+void WebPageItemManager::GetPageItemsOfPages(const std::vector<WebPage*>& pages,
+                                             std::map<long, ItemList>& items) const {
+    items.clear();
+    std::map<long, WebPage*> byID;
+    for (WebPage* const page : pages)
+        if (page && !page->IsEmpty()) byID.emplace(page->ID, page);
+    // Bounded chains of comparisons, as for ids above.
+    auto next = byID.begin();
+    while (next != byID.end()) {
+        Sql::Fragment condition;
+        for (std::size_t count = 0; next != byID.end() && count < kIDsPerStatement; ++next, ++count) {
+            if (count > 0) condition += Sql::Fragment("OR ");
+            condition += Sql::Fragment::Format("[PageID]=%d ", next->first);
+        }
+        ItemList added;
+        for (DataRecordset rows = Connection(GetWeb()).Execute(Sql::Format(
+                 "SELECT * FROM PageItemView WHERE %s ORDER BY [PageID],[Position],[Name]", condition));
+             !rows.Eof(); rows.MoveNext())
+            added.push_back(CreateListed(byID.at(rows.GetLong("PageID")), rows));
+        FillBackpacks(GetWeb(), added, added.begin());
+        for (auto& item : added) items[item->PageID].push_back(std::move(item));
+    }
+}
+
 void WebPageItemManager::GetPageItemsByIDs(std::list<long>& ids, ItemList& list) const {
     list.clear();
     // No ids would leave an empty condition, which is no statement.

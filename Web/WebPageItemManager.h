@@ -10,6 +10,7 @@
 #include <boost/shared_ptr.hpp>
 
 #include <list>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -74,6 +75,10 @@ public:
     void GetPageItems(WebPage* const page, ItemList& list) const;
     void GetPageArticles(WebPage* const page, ArticleList& list) const;
     void GetPageDatabases(WebPage* const page, DatabaseList& list) const;
+    // The items of each of the pages, by page id, each list as GetPageItems gives it (pages
+    // without items have none); a few statements for many pages instead of one per page.
+    // Empties items first.
+    void GetPageItemsOfPages(const std::vector<WebPage*>& pages, std::map<long, ItemList>& items) const;
     // The items with the given ids, in position order; empties the list first. No ids
     // give an empty list without a query.
     void GetPageItemsByIDs(std::list<long>& ids, ItemList& list) const;

@@ -823,17 +823,16 @@ CString WebPageManager::GetRelativeVirtualPageUrlFromTo(const WebPage* const fro
     CString url = GetRelativePathFromTo(source, target);
     // The page generator replaces the placeholder (WebAttributeManager::ReplaceAttributePlaceholders).
     const bool cached = IsCacheActive();
-    if (!cached || !m_cache->hasUrlPostfix) {
-        const bool has = Count(GetWeb(), Sql::Format("SELECT COUNT(*) FROM [Attribute] WHERE [ArticleID] IS NULL AND "
-                                                     "[PageID] IS NULL AND [Name]='%s'",
-                                                     "url_postfix")) > 0;
-        if (!cached) {
-            if (has) url += "#attribute(url_postfix)";
-            return url;
-        }
-        m_cache->hasUrlPostfix = has;
+    bool hasPostfix = false;
+    if (cached && m_cache->hasUrlPostfix) {
+        hasPostfix = *m_cache->hasUrlPostfix;
+    } else {
+        hasPostfix = Count(GetWeb(), Sql::Format("SELECT COUNT(*) FROM [Attribute] WHERE [ArticleID] IS NULL AND "
+                                                 "[PageID] IS NULL AND [Name]='%s'",
+                                                 "url_postfix")) > 0;
+        if (cached) m_cache->hasUrlPostfix = hasPostfix;
     }
-    if (*m_cache->hasUrlPostfix) url += "#attribute(url_postfix)";
+    if (hasPostfix) url += "#attribute(url_postfix)";
     return url;
 }
 

@@ -43,6 +43,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <unordered_map>
 
 namespace Common::Webbing::Generator {
 
@@ -218,6 +219,18 @@ struct SiteBuilder::BuildMemo {
     };
     std::map<std::string, PageTemplate> templates; // by file
     std::map<long, WebPageManager::PageList> siblings; // by parent page id
+    // The pages of the build in turn; their items are listed a chunk of pages at a time.
+    std::vector<WebPage*> order;
+    std::unordered_map<long, std::size_t> position;
+    std::set<long> listed; // the pages of the current chunk
+    std::map<long, WebPageItemManager::ItemList> items;
+
+    void Take(const WebPageManager::PageList& pages) {
+        for (const auto& page : pages) {
+            position.emplace(page->ID, order.size());
+            order.push_back(page.get());
+        }
+    }
 };
 
 SiteBuilder::SiteBuilder(WebProject& web) : m_web(web) {}
@@ -246,6 +259,7 @@ BuildReport SiteBuilder::Build(bool all, const std::function<void(int done, int 
 
     WebPageManager::PageList pages;
     m_web.PageManager->GetAllActivePages(pages, !all);
+    m_memo->Take(pages);
     report.PagesToBuild = static_cast<int>(pages.size() * designs.size());
     if (!all) {
         // Their ids are enough to count them; loading every page would cost as much as the build.
@@ -314,6 +328,7 @@ void SiteBuilder::RenderPages(bool all,
     if (!m_template) throw Kavo::ApplicationException("The web project has no primary template project.");
     WebPageManager::PageList pages;
     m_web.PageManager->GetAllActivePages(pages, !all);
+    m_memo->Take(pages);
     report.PagesToBuild += static_cast<int>(pages.size());
     const std::size_t firstProblem = report.Problems.size();
     for (const auto& page : pages) {
@@ -462,8 +477,26 @@ CString SiteBuilder::RenderGrid(WebPage& page, const HtmlGridDefinition& grid, B
 
 CString SiteBuilder::RenderArea(WebPage& page, const HtmlGridDefinition& grid, BuildReport& report) {
     const CString area = grid.AreaName.IsEmpty() ? grid.Name : grid.AreaName;
-    WebPageItemManager::ItemList items;
-    m_web.PageItemManager->GetPageItems(&page, items);
+    WebPageItemManager::ItemList own;
+    const WebPageItemManager::ItemList* listed = &own;
+    const auto place = m_memo ? m_memo->position.find(page.ID) : std::unordered_map<long, std::size_t>::iterator();
+    if (m_memo && place != m_memo->position.end()) {
+        if (!m_memo->listed.count(page.ID)) {
+            // This page and the ones after it, listed in one go.
+            constexpr std::size_t chunk = 200;
+            const std::size_t at = place->second, count = std::min(chunk, m_memo->order.size() - at);
+            const auto first = m_memo->order.begin() + static_cast<std::ptrdiff_t>(at);
+            const std::vector<WebPage*> ahead(first, first + static_cast<std::ptrdiff_t>(count));
+            m_web.PageItemManager->GetPageItemsOfPages(ahead, m_memo->items);
+            m_memo->listed.clear();
+            for (WebPage* const each : ahead) m_memo->listed.insert(each->ID);
+        }
+        const auto found = m_memo->items.find(page.ID);
+        if (found != m_memo->items.end()) listed = &found->second;
+    } else {
+        m_web.PageItemManager->GetPageItems(&page, own);
+    }
+    const WebPageItemManager::ItemList& items = *listed;
     std::vector<CString> cells;
     for (const auto& item : items) {
         if (item->Area.CompareNoCase(area) != 0 || !m_web.PageItemManager->IsItemActive(item.get())) continue;
@@ -556,11 +589,19 @@ CString SiteBuilder::RenderNavigation(WebPage& page, const HtmlGridDefinition& g
     }
     const WebPageManager::PageList& pages = *found;
     const auto templates = m_template->GetItemTemplateManager();
+    // The templates of the page itself and of the others, looked up once for all entries.
+    const auto nameOf = [&](bool current) {
+        const CString& name = current ? grid.ItemTemplateActiveName : grid.ItemTemplateInactiveName;
+        return name.IsEmpty() ? grid.ItemTemplateBaseName : name; // ItemTemplateName may be the other variant
+    };
+    const CString names[2] = {nameOf(false), nameOf(true)};
+    const Common::Template::ItemTemplateManager::ItemTemplatePtr itemTemplates[2] = {
+        templates->GetItemTemplate(names[0], ItemTemplate::TypeNavigation, "-"),
+        templates->GetItemTemplate(names[1], ItemTemplate::TypeNavigation, "-")};
     std::vector<CString> cells;
     for (const auto& entry : pages) {
         const bool current = entry->ID == page.ID;
-        CString name = current ? grid.ItemTemplateActiveName : grid.ItemTemplateInactiveName;
-        if (name.IsEmpty()) name = grid.ItemTemplateBaseName; // ItemTemplateName may be the other variant
+        const CString& name = names[current ? 1 : 0];
         CString url;
         try {
             url = m_web.PageManager->GetRelativeVirtualPageUrlFromTo(&page, entry.get(), m_template.get(),
@@ -572,7 +613,7 @@ CString SiteBuilder::RenderNavigation(WebPage& page, const HtmlGridDefinition& g
             continue;
         }
         const PageValues values(*entry, url);
-        auto itemTemplate = templates->GetItemTemplate(name, ItemTemplate::TypeNavigation, "-");
+        const auto& itemTemplate = itemTemplates[current ? 1 : 0];
         std::vector<MarkupProblem> problems;
         if (itemTemplate->IsEmpty()) {
             // Without a template an entry is a plain link.

@@ -3,6 +3,7 @@
 // and the area of an item's page template.
 #include "Web/PageItemManager/ItemFixture.h"
 
+#include "Kavo/Data/DataTransactionGuard.h"
 #include "Kavo/Data/SqlQuote.h"
 #include "Kavo/Exception.h"
 #include "Kavo/Security/Cryptography/Simple.h"
@@ -376,6 +377,51 @@ TEST_F(PageItemManager, AreaInfoIsFoundInAnyLetterCase) {
     item.Area = "main";
     EXPECT_EQ(main.get(), Items().GetPageItemAreaInfo(&item, &design).get());
     design.Close();
+}
+
+// ---- Items of many pages at once ----
+
+TEST_F(PageItemManager, ItemsOfManyPagesComeAsEachPageListsThemInFewStatements) {
+    // More pages than one statement takes, so the listing goes in parts; some pages have no
+    // items, one has items of both kinds out of position order with a backpack pair.
+    std::vector<boost::shared_ptr<Common::Webbing::WebPage>> pages;
+    {
+        auto transaction = Db().BeginTransaction();
+        for (int i = 0; i < 230; ++i) {
+            pages.push_back(LoadPage(AddPage(CString(("p" + std::to_string(i)).c_str()))));
+            if (i % 3 == 0) AddItem({.page = pages.back()->ID, .position = 1, .name = "Only"});
+        }
+        transaction.Commit();
+    }
+    const long page = pages[202]->ID; // in the second statement, without an item of its own yet
+    const long b = AddItem({.page = page, .position = 2, .name = "B"});
+    const long table = AddItem({.page = page, .position = 1, .name = "Z", .kind = Kind::Database});
+    const long a = AddItem({.page = page, .position = 2, .name = "A"});
+    web.StoreBackpackInfoValue(a, WebProject::BackpackInfoTypePageItem, "feed", _variant_t(CString("news")));
+
+    std::vector<Common::Webbing::WebPage*> asked;
+    for (const auto& each : pages) asked.push_back(each.get());
+    std::map<long, WebPageItemManager::ItemList> items{{-1, {}}};
+    Items().GetPageItemsOfPages(asked, items);
+    EXPECT_EQ(items.count(-1), 0u) << "emptied first";
+    for (const auto& each : pages) {
+        WebPageItemManager::ItemList one;
+        Items().GetPageItems(each.get(), one);
+        const auto found = items.find(each->ID);
+        ASSERT_EQ(found != items.end(), !one.empty()) << each->ObjectID.view();
+        if (one.empty()) continue;
+        EXPECT_EQ(Ids(found->second), Ids(one)) << each->ObjectID.view();
+        for (const auto& item : found->second) EXPECT_EQ(item->PageID, each->ID);
+    }
+    ASSERT_EQ(Ids(items[page]), (std::vector<long>{items[page].front()->ID, a, b}));
+    EXPECT_EQ(items[page].front()->ID, table);
+    EXPECT_NE(nullptr, dynamic_cast<WebDatabase*>(items[page].front().get()));
+    const auto& pairs = (*std::next(items[page].begin()))->BackpackInfos;
+    ASSERT_EQ(pairs.size(), 1u);
+    EXPECT_EQ(Kavo::Convert::ToString(pairs.begin()->second), "news");
+
+    Items().GetPageItemsOfPages({}, items);
+    EXPECT_TRUE(items.empty());
 }
 
 } // namespace
