@@ -320,6 +320,9 @@ public:
     std::shared_ptr<const ResultShape> shape; // set through SetShape
     const ColumnKind* kinds = nullptr;
     bool eof = true;
+    // The rows are in rows (update mode, and every result of a server) rather than read
+    // from the statement; beside eof, which every read checks as well.
+    bool inMemory = false;
 
     // Read mode: the statement positioned on the current row.
     PreparedCall call;
@@ -329,9 +332,6 @@ public:
     std::vector<int> tableColumnOf; // result column -> table column, -1 for expressions
     std::vector<UpdateRow> rows;
     std::size_t current = 0;
-    // The rows are in rows (update mode, and every result of a server) rather than read
-    // from the statement.
-    bool inMemory = false;
 };
 
 
