@@ -5,6 +5,7 @@
 #include "Kavo/Convert.h"
 #include "Kavo/Data/DatabaseException.h"
 #include "Kavo/Data/SqlQuote.h"
+#include "Kavo/Data/StatementRunner.h"
 
 using namespace Kavo::Data;
 using Kavo::Convert;
@@ -65,6 +66,21 @@ TEST_P(ServerEngineTest, AStoreOfARowAnotherConnectionChangedIsRefused) {
     rs["Title"] = "mine";
     EXPECT_THROW(rs.Update(), DatabaseException);
     EXPECT_EQ(Convert::ToString(db.Execute("SELECT Title FROM Page")[0]), "theirs");
+}
+
+TEST_P(ServerEngineTest, ToolStatementsRunAsJetSqlAndReadOnlyWhenAsked) {
+    db.Execute("INSERT INTO Page (Name, Active) VALUES ('a', 1)");
+    const StatementResult rows =
+        StatementRunner::Run(db, "SELECT Name, Active FROM Page", SqlDialect::Jet, false);
+    ASSERT_EQ(rows.Rows.size(), 1u);
+    EXPECT_EQ(rows.Columns, (std::vector<CString>{"Name", "Active"}));
+    EXPECT_EQ(rows.Rows[0][1], _variant_t(true));
+    EXPECT_FALSE(rows.ChangesDatabase);
+    EXPECT_THROW(StatementRunner::Run(db, "DELETE FROM Page", SqlDialect::Jet, false), DatabaseException);
+    EXPECT_THROW(StatementRunner::Run(db, "SELECT * FROM sqlite_schema", SqlDialect::SQLite, false), DatabaseException);
+    EXPECT_EQ(StatementRunner::Run(db, "DELETE FROM Page", SqlDialect::Jet, true).RowsChanged, 1);
+    EXPECT_EQ(db.GetTransactionDepth(), 0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Page"), 0);
 }
 
 // These tests need a server; the file engine has none of this.
