@@ -158,6 +158,9 @@ TEST(ServerConnectionTest, OnlyOurProjectDatabaseOfTheKindAskedPasses) {
                                                Schema::WebApplicationId, Schema::CurrentVersion + 1)));
     EXPECT_NE(OpenError(database.Text()).find("made by a newer version"), std::string::npos);
 
+    session.ExecuteCommand(CString(fmt::format("UPDATE ktweb_schema SET version = {}", Schema::CurrentVersion - 1)));
+    EXPECT_NE(OpenError(database.Text()).find("cannot upgrade a server database"), std::string::npos);
+
     session.ExecuteCommand(CString(fmt::format("UPDATE ktweb_schema SET version = {}", Schema::CurrentVersion)));
     const std::string wrongKind = OpenError(database.Text("Project Kind=Template;"));
     EXPECT_NE(wrongKind.find("is a web project database, not a template project database"), std::string::npos)
