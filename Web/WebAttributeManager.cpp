@@ -25,10 +25,16 @@ struct WebAttributeManager::Cache {
     std::unordered_map<long, AttributePtr> byID;
     // A page's own attributes by page, then name as the table compares names.
     std::unordered_map<long, std::map<CString, AttributePtr, CStringNoCaseLess>> byPageAndName;
+    // Names whose page attributes were all read in one go (a page missing then has none).
+    std::set<CString, CStringNoCaseLess> pageNamesRead;
+    // The site's own attributes by name; null for a name without one.
+    std::map<CString, AttributePtr, CStringNoCaseLess> global;
 
     void Clear() {
         byID.clear();
         byPageAndName.clear();
+        pageNamesRead.clear();
+        global.clear();
     }
 };
 
@@ -91,10 +97,17 @@ void WebAttributeManager::SetCacheActive(bool active) { m_cache->active = active
 bool WebAttributeManager::IsCacheActive() const { return m_cache->enabled && m_cache->active; }
 
 AttributePtr WebAttributeManager::GetAttributeByName(const CString& name) const {
+    const bool cached = IsCacheActive();
+    if (cached) {
+        const auto found = m_cache->global.find(name);
+        if (found != m_cache->global.end())
+            return found->second ? found->second : AttributePtr(new WebAttribute(GetWeb(), nullptr, nullptr));
+    }
     AttributePtr attribute(new WebAttribute(GetWeb(), nullptr, nullptr));
     DataRecordset rows = Connection(GetWeb()).Execute(Sql::Format(
         "SELECT * FROM [Attribute] WHERE [ArticleID] IS NULL AND [PageID] IS NULL AND [Name]='%s'", name));
     if (!rows.Eof()) attribute->Load(rows);
+    if (cached) m_cache->global[name] = rows.Eof() ? AttributePtr() : attribute;
     return attribute;
 }
 
@@ -116,6 +129,21 @@ AttributePtr WebAttributeManager::GetAttributeByName(const CString& name, WebPag
             const auto found = pageEntry->second.find(name);
             if (found != pageEntry->second.end()) return found->second ? found->second : miss();
         }
+        // Every page of a build asks for the same names: the attributes of that name of all
+        // pages are read in one statement, the first time.
+        if (m_cache->pageNamesRead.insert(name).second) {
+            for (DataRecordset rows = Connection(GetWeb()).Execute(Sql::Format(
+                     "SELECT * FROM Attribute WHERE ArticleID IS NULL AND PageID IS NOT NULL AND [Name]='%s'", name));
+                 !rows.Eof(); rows.MoveNext()) {
+                AttributePtr attribute(new WebAttribute(GetWeb(), nullptr, nullptr));
+                attribute->Load(rows);
+                m_cache->byPageAndName[attribute->PageID].emplace(name, attribute);
+            }
+        }
+        const auto pageEntryNow = m_cache->byPageAndName.find(pageID);
+        if (pageEntryNow == m_cache->byPageAndName.end()) return miss();
+        const auto found = pageEntryNow->second.find(name);
+        return found != pageEntryNow->second.end() && found->second ? found->second : miss();
     }
     DataRecordset rows = Connection(GetWeb()).Execute(
         Sql::Format("SELECT * FROM Attribute WHERE ArticleID IS NULL AND PageID=%d AND [Name]='%s'", pageID, name));

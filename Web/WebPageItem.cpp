@@ -325,7 +325,8 @@ CString WebPageItem::StoreImportExportValues() const {
 void WebPageItem::LoadImportExportValues(const CString& xml) {
     ImportValues.clear();
     ExportValues.clear();
-    if (xml.IsEmpty()) return;
+    // Most items hold the empty settings; lists load thousands, so those build no document.
+    if (xml.IsEmpty() || xml.Find("<value") < 0) return;
     const IXMLDOMDocumentPtr document = Kavo::Xml::XmlHelper::LoadDomDocumentFromString(xml);
     ReadValues(document, "/settings/import/value", ImportValues);
     ReadValues(document, "/settings/export/value", ExportValues);

@@ -231,17 +231,18 @@ void WebPageItemManager::GetPageItemsOfPages(const std::vector<WebPage*>& pages,
     std::map<long, WebPage*> byID;
     for (WebPage* const page : pages)
         if (page && !page->IsEmpty()) byID.emplace(page->ID, page);
-    // Bounded chains of comparisons, as for ids above.
+    // Bounded lists of ids, as for ids above; one IN list, as a chain of OR comparisons
+    // costs the engine far more to plan and to test per row.
     auto next = byID.begin();
     while (next != byID.end()) {
         Sql::Fragment condition;
         for (std::size_t count = 0; next != byID.end() && count < kIDsPerStatement; ++next, ++count) {
-            if (count > 0) condition += Sql::Fragment("OR ");
-            condition += Sql::Fragment::Format("[PageID]=%d ", next->first);
+            if (count > 0) condition += Sql::Fragment(",");
+            condition += Sql::Fragment::Format("%d", next->first);
         }
         ItemList added;
         for (DataRecordset rows = Connection(GetWeb()).Execute(Sql::Format(
-                 "SELECT * FROM PageItemView WHERE %s ORDER BY [PageID],[Position],[Name]", condition));
+                 "SELECT * FROM PageItemView WHERE [PageID] IN (%s) ORDER BY [PageID],[Position],[Name]", condition));
              !rows.Eof(); rows.MoveNext())
             added.push_back(CreateListed(byID.at(rows.GetLong("PageID")), rows));
         FillBackpacks(GetWeb(), added, added.begin());

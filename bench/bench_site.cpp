@@ -7,7 +7,9 @@
 // template and output files, the page rendered) is timed in this process. Prints the times,
 // the ratios and the peak memory of each process.
 //
-//   bench_site [--pages N] [--rounds N] [--keep]
+//   bench_site [--pages N] [--rounds N] [--keep] [--questions-only]
+//
+// --questions-only times the in-process part alone (the whole processes are left out).
 //
 // Without hugo on the PATH the Hugo side is skipped with a message.
 #include "Kavo/Data/DataConnection.h"
@@ -364,13 +366,14 @@ void PrintRow(const char* what, const Timing& ktweb, const Timing& hugo, bool ha
 
 int main(int argc, char** argv) {
     int pages = 10000, rounds = 3;
-    bool keep = false;
+    bool keep = false, questionsOnly = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--pages") == 0 && i + 1 < argc) pages = std::atoi(argv[++i]);
         else if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) rounds = std::atoi(argv[++i]);
         else if (std::strcmp(argv[i], "--keep") == 0) keep = true;
+        else if (std::strcmp(argv[i], "--questions-only") == 0) questionsOnly = true;
         else {
-            std::fprintf(stderr, "usage: bench_site [--pages N] [--rounds N] [--keep]\n");
+            std::fprintf(stderr, "usage: bench_site [--pages N] [--rounds N] [--keep] [--questions-only]\n");
             return 2;
         }
     }
@@ -388,6 +391,19 @@ int main(int argc, char** argv) {
     GenerateWeb(ktweb, root, trees);
     std::printf("web project generated in %.1f s\n",
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+    if (questionsOnly) {
+        // Only the in-process part: quick to profile (e.g. under callgrind).
+        long generated = 0;
+        const double micros = GeneratorMicrosPerPage(root, rounds, generated);
+        double load[3] = {0, 0, 0};
+        getloadavg(load, 3);
+        std::printf("%ld pages, load average %.2f\ngenerator questions per page (in process, processor time): %.1f us "
+                    "(target <= 20 us) %s\n",
+                    generated, load[0], micros, micros <= 20 ? "met" : "MISSED");
+        if (keep) std::printf("kept: %s\n", root.string().c_str());
+        else fs::remove_all(root);
+        return 0;
+    }
     if (hugo.empty()) std::printf("hugo is not on the PATH: the Hugo side is skipped\n");
     else GenerateHugo(root, trees);
 

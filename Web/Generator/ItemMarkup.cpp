@@ -166,7 +166,11 @@ CString EscapeHtml(std::string_view text) {
 }
 
 CString RenderItemMarkup(std::string_view text, const IItemMarkupValues& values, std::vector<MarkupProblem>* problems) {
-    const ItemMarkupScan scan = ScanItemMarkup(text);
+    return RenderItemMarkup(text, ScanItemMarkup(text), values, problems);
+}
+
+CString RenderItemMarkup(std::string_view text, const ItemMarkupScan& scan, const IItemMarkupValues& values,
+                         std::vector<MarkupProblem>* problems) {
     if (problems) problems->insert(problems->end(), scan.Problems.begin(), scan.Problems.end());
 
     std::string out;

@@ -67,6 +67,11 @@ public:
 KTWEB_API CString RenderItemMarkup(std::string_view text, const IItemMarkupValues& values,
                                    std::vector<MarkupProblem>* problems);
 
+// The same with scan, ScanItemMarkup(text) made beforehand: a template used for many
+// items is scanned once.
+KTWEB_API CString RenderItemMarkup(std::string_view text, const ItemMarkupScan& scan, const IItemMarkupValues& values,
+                                   std::vector<MarkupProblem>* problems);
+
 // & < > " ' as character references; everything else as it stands.
 KTWEB_API CString EscapeHtml(std::string_view text);
 

@@ -211,13 +211,22 @@ private:
 
 } // namespace
 
+struct SiteBuilder::ScannedItemTemplate {
+    Common::Template::ItemTemplateManager::ItemTemplatePtr itemTemplate;
+    ItemMarkupScan scan;
+};
+
 struct SiteBuilder::BuildMemo {
+    // By design, type, name (and style): designs hold templates of the same names.
+    std::unordered_map<std::string, std::shared_ptr<const ScannedItemTemplate>> itemTemplates;
+    std::unordered_map<std::string, Common::Template::GridTemplateManager::GridTemplatePtr> gridTemplates;
     struct PageTemplate {
         bool exists = false;
         std::string text;
         std::vector<Common::Template::GridMarkup> grids;
     };
     std::map<std::string, PageTemplate> templates; // by file
+    std::unordered_map<std::string, Kavo::IO::Filename> templateFiles; // by design, parent page, page's template name
     std::map<long, WebPageManager::PageList> siblings; // by parent page id
     // The pages of the build in turn; their items are listed a chunk of pages at a time.
     std::vector<WebPage*> order;
@@ -359,8 +368,20 @@ void SiteBuilder::MarkPageForBuild(const WebPageItem& item) {
 CString SiteBuilder::RenderPage(WebPage& page, BuildReport& report) {
     if (!m_template) m_template = m_web.GetPrimaryTemplate();
     if (!m_template) throw Kavo::ApplicationException("The web project has no primary template project.");
-    const Kavo::IO::Filename file =
-        m_web.GetTemplateProjectsManager()->GetPageTemplateFileName(&page, m_template.get());
+    // The file depends on the page's template name, or else its project folder's, and so
+    // is the same for the pages of one parent: during a build it is looked up once for them.
+    std::string fileKey;
+    Kavo::IO::Filename file;
+    if (m_memo) {
+        fileKey = fmt::format("{}\x1f{}\x1f{}", static_cast<const void*>(m_template.get()), page.ParentPageID,
+                              page.Template.GetString());
+        if (const auto found = m_memo->templateFiles.find(fileKey); found != m_memo->templateFiles.end())
+            file = found->second;
+    }
+    if (file.IsEmpty()) {
+        file = m_web.GetTemplateProjectsManager()->GetPageTemplateFileName(&page, m_template.get());
+        if (m_memo) m_memo->templateFiles.emplace(std::move(fileKey), file);
+    }
     m_templateFile = file.GetPath();
     m_pageRelative = m_web.GetTemplateProjectsManager()->GetRelativePageFileName(&page, m_template.get()).GetPath();
     // During a build each page template is read and scanned once.
@@ -455,6 +476,23 @@ void SiteBuilder::Report(BuildReport& report, const CString& file, const std::ve
             CString(fmt::format("{}:{}: {}", file.GetString(), problem.Line, problem.Message.GetString())));
 }
 
+std::shared_ptr<const SiteBuilder::ScannedItemTemplate> SiteBuilder::FindItemTemplate(const CString& name, int type,
+                                                                                      const CString& style) {
+    std::string key;
+    if (m_memo) {
+        key = fmt::format("{}\x1f{}\x1f{}\x1f{}", static_cast<const void*>(m_template.get()), type, name.GetString(),
+                          style.GetString());
+        const auto found = m_memo->itemTemplates.find(key);
+        if (found != m_memo->itemTemplates.end()) return found->second;
+    }
+    auto scanned = std::make_shared<ScannedItemTemplate>();
+    scanned->itemTemplate = m_template->GetItemTemplateManager()->GetItemTemplate(
+        name, static_cast<ItemTemplate::TypeEnum>(type), style);
+    if (!scanned->itemTemplate->IsEmpty()) scanned->scan = ScanItemMarkup(scanned->itemTemplate->TextCode.GetString());
+    if (m_memo) m_memo->itemTemplates.emplace(std::move(key), scanned);
+    return scanned;
+}
+
 CString SiteBuilder::RenderGrid(WebPage& page, const HtmlGridDefinition& grid, BuildReport& report) {
     if (grid.GridType == HtmlGridDefinition::GridTypeArea) return RenderArea(page, grid, report);
     if (CString rendered; GridRenderers(*this).Render(page, grid, "", report, rendered)) return rendered;
@@ -511,17 +549,20 @@ CString SiteBuilder::RenderArea(WebPage& page, const HtmlGridDefinition& grid, B
 CString SiteBuilder::RenderArticle(WebPage& page, WebArticle& article, const CString& itemTemplateName,
                                    BuildReport& report) {
     const CString name = itemTemplateName.IsEmpty() ? article.ItemTemplateName : itemTemplateName;
-    const auto itemTemplate = m_template->GetItemTemplateManager()->GetItemTemplate(name, ItemTemplate::TypeArticle,
-                                                                                    article.ArticleStyleName);
-    const CString file = CString(fmt::format("item template '{}' ({})", name.GetString(),
-                                             article.ArticleStyleName.GetString()));
+    const auto scanned = FindItemTemplate(name, ItemTemplate::TypeArticle, article.ArticleStyleName);
+    const auto& itemTemplate = scanned->itemTemplate;
+    const auto file = [&] {
+        return CString(fmt::format("item template '{}' ({})", name.GetString(), article.ArticleStyleName.GetString()));
+    };
     if (itemTemplate->IsEmpty()) {
         report.Problems.push_back(CString(fmt::format("page '{}', article '{}': no {}", page.Name.GetString(),
-                                                      article.Name.GetString(), file.GetString())));
+                                                      article.Name.GetString(), file().GetString())));
         return "";
     }
     const ItemValues values(article.Values, article.GetStyle(), article.Name, article.DateChanged, page,
                             [&](const CString& text, const CString& field) {
+        // Most values hold no object link: no need to name where they are.
+        if (text.Find("oid://") < 0) return text;
         return ResolveLinks(text, page,
                             CString(fmt::format("on page '{}', article '{}' [{}], field {}", page.Name.GetString(),
                                                 article.Name.GetString(), article.ObjectID.GetString(),
@@ -529,8 +570,8 @@ CString SiteBuilder::RenderArticle(WebPage& page, WebArticle& article, const CSt
                             report);
     });
     std::vector<MarkupProblem> problems;
-    const CString text = RenderItemMarkup(itemTemplate->TextCode.GetString(), values, &problems);
-    Report(report, file, problems);
+    const CString text = RenderItemMarkup(itemTemplate->TextCode.GetString(), scanned->scan, values, &problems);
+    if (!problems.empty()) Report(report, file(), problems);
     return text;
 }
 
@@ -548,6 +589,7 @@ CString SiteBuilder::RenderDatabase(WebPage& page, WebDatabase& database, const 
     for (const auto& row : database.get_Items()) {
         const ItemValues values(row->Values, style, database.Name, database.DateChanged, page,
                                 [&](const CString& text, const CString& field) {
+            if (text.Find("oid://") < 0) return text;
             return ResolveLinks(text, page,
                                 CString(fmt::format("on page '{}', database '{}' [{}], field {}", page.Name.GetString(),
                                                     database.Name.GetString(), database.ObjectID.GetString(),
@@ -588,16 +630,15 @@ CString SiteBuilder::RenderNavigation(WebPage& page, const HtmlGridDefinition& g
         if (m_memo) found = &(m_memo->siblings[page.ParentPageID] = std::move(own));
     }
     const WebPageManager::PageList& pages = *found;
-    const auto templates = m_template->GetItemTemplateManager();
     // The templates of the page itself and of the others, looked up once for all entries.
     const auto nameOf = [&](bool current) {
         const CString& name = current ? grid.ItemTemplateActiveName : grid.ItemTemplateInactiveName;
         return name.IsEmpty() ? grid.ItemTemplateBaseName : name; // ItemTemplateName may be the other variant
     };
     const CString names[2] = {nameOf(false), nameOf(true)};
-    const Common::Template::ItemTemplateManager::ItemTemplatePtr itemTemplates[2] = {
-        templates->GetItemTemplate(names[0], ItemTemplate::TypeNavigation, "-"),
-        templates->GetItemTemplate(names[1], ItemTemplate::TypeNavigation, "-")};
+    const std::shared_ptr<const ScannedItemTemplate> itemTemplates[2] = {
+        FindItemTemplate(names[0], ItemTemplate::TypeNavigation, "-"),
+        FindItemTemplate(names[1], ItemTemplate::TypeNavigation, "-")};
     std::vector<CString> cells;
     for (const auto& entry : pages) {
         const bool current = entry->ID == page.ID;
@@ -613,15 +654,17 @@ CString SiteBuilder::RenderNavigation(WebPage& page, const HtmlGridDefinition& g
             continue;
         }
         const PageValues values(*entry, url);
-        const auto& itemTemplate = itemTemplates[current ? 1 : 0];
+        const auto& scanned = *itemTemplates[current ? 1 : 0];
+        const auto& itemTemplate = scanned.itemTemplate;
         std::vector<MarkupProblem> problems;
         if (itemTemplate->IsEmpty()) {
             // Without a template an entry is a plain link.
             cells.push_back(RenderItemMarkup("<a href=\"<kt:page-url/>\"><kt:page-name/></a>", values, nullptr));
             continue;
         }
-        cells.push_back(RenderItemMarkup(itemTemplate->TextCode.GetString(), values, &problems));
-        Report(report, CString(fmt::format("item template '{}' (navigation)", name.GetString())), problems);
+        cells.push_back(RenderItemMarkup(itemTemplate->TextCode.GetString(), scanned.scan, values, &problems));
+        if (!problems.empty())
+            Report(report, CString(fmt::format("item template '{}' (navigation)", name.GetString())), problems);
     }
     return Arrange(cells, grid, GridTemplate::TypeNavigation);
 }
@@ -638,8 +681,18 @@ CString SiteBuilder::Arrange(const std::vector<CString>& cells, const HtmlGridDe
 
 CString SiteBuilder::ArrangeRows(const std::vector<std::vector<CString>>& rows, const CString& gridTemplateName,
                                  int gridTemplateType, bool cellCodes) const {
-    const auto frame = m_template->GetGridTemplateManager()->GetGridTemplate(
-        gridTemplateName, static_cast<GridTemplate::TypeEnum>(gridTemplateType));
+    Common::Template::GridTemplateManager::GridTemplatePtr frame;
+    std::string key;
+    if (m_memo) {
+        key = fmt::format("{}\x1f{}\x1f{}", static_cast<const void*>(m_template.get()), gridTemplateType,
+                          gridTemplateName.GetString());
+        if (const auto found = m_memo->gridTemplates.find(key); found != m_memo->gridTemplates.end()) frame = found->second;
+    }
+    if (!frame) {
+        frame = m_template->GetGridTemplateManager()->GetGridTemplate(gridTemplateName,
+                                                                     static_cast<GridTemplate::TypeEnum>(gridTemplateType));
+        if (m_memo) m_memo->gridTemplates.emplace(std::move(key), frame);
+    }
     std::string out;
     if (frame->IsEmpty()) {
         for (const auto& row : rows)

@@ -117,6 +117,10 @@ private:
     // the copy differs) and gives its URL relative to the page; empty when there is no file.
     CString CopyAsset(const Kavo::IO::Filename& source, const CString& folder, BuildReport& report);
     void Report(BuildReport& report, const CString& file, const std::vector<MarkupProblem>& problems) const;
+    // An item template with its scanned markup; during a build each is looked up and
+    // scanned once.
+    struct ScannedItemTemplate;
+    std::shared_ptr<const ScannedItemTemplate> FindItemTemplate(const CString& name, int type, const CString& style);
 
     WebProject& m_web;
     boost::shared_ptr<Common::Template::TemplateProject> m_template;

@@ -141,6 +141,12 @@ TEST_F(WebAttributeTest, PageLookupsWithTheCacheStayPerPage) {
     web.AttributeManager->GetAttributes(own, a.get());
     ASSERT_EQ(own.size(), 1u);
     EXPECT_EQ(own.front()->Value, "red");
+
+    // The site's own attributes are kept too, misses included, until one is stored.
+    EXPECT_TRUE(web.AttributeManager->GetAttributeByName("site")->IsEmpty());
+    Put("site", "s");
+    EXPECT_EQ(web.AttributeManager->GetAttributeByName("SITE")->Value, "s");
+    EXPECT_EQ(Resolve("site", c), "s");
 }
 
 TEST_F(WebAttributeTest, LookupClimbsToAncestorsThenGlobals) {
