@@ -6,6 +6,7 @@
 #include "Kavo/Data/DataConnection.h"
 #include "Kavo/Data/SettingsRecordset.h"
 #include "Kavo/Data/Schema.h"
+#include "Kavo/Data/ServerMigration.h"
 #include "Kavo/Data/SqlQuote.h"
 #include "Kavo/IO/IOException.h"
 #include "Kavo/Security/Cryptography/Simple.h"
@@ -407,9 +408,8 @@ Kavo::Data::DataConnection& WebSettings::get_Connection() const {
     if (!m_connection->IsOpen()) {
         const CString database = WebManagerBase::MakeValidWebDatabasePath(m_baseFolder.GetPath());
         if (database.IsEmpty()) RaiseMessage<Kavo::ApplicationException>(IDS_WEBPROJECT_INVALID_PATH, m_baseFolder.GetPath());
-        m_connection->Open(
-            Kavo::Data::DataConnection::GenerateJetConnectionString(database, Kavo::Data::Schema::DatabaseKind::Web),
-            Kavo::Data::DataConnection::EmptyString, Kavo::Data::DataConnection::EmptyString);
+        m_connection->Open(Kavo::Data::WebDatabaseConnectionString(database), Kavo::Data::DataConnection::EmptyString,
+                           Kavo::Data::DataConnection::EmptyString);
     }
     return *m_connection;
 }

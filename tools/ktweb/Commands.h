@@ -84,4 +84,10 @@ CString DescribeImageFile(const Common::Webbing::WebImageAsset& image);
 // Site generation.
 int RunBuild(int argc, char** argv); // build DIR [--all] [--strict] [--quiet]
 
+// Team projects: a web project's database on a PostgreSQL server.
+int RunMigrate(int argc, char** argv); // migrate DIR CONNECTION
+// "SQLite file <path>" or "PostgreSQL server user@host:port/db (named in <file>)" for the
+// web project in the folder (part of "info").
+CString DescribeProjectDatabase(const CString& projectFolder);
+
 } // namespace Ktweb

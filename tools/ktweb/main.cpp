@@ -89,7 +89,13 @@ void PrintHelp() {
               "                        file asset\n"
               "  build DIR [--all] [--strict] [--quiet]\n"
               "                        write the pages that must be built (every page with --all) into the\n"
-              "                        output folder through the primary design; --strict fails on broken links");
+              "                        output folder through the primary design; --strict fails on broken links\n"
+              "  migrate DIR CONNECTION\n"
+              "                        copy the project's database, in one transaction with row counts checked,\n"
+              "                        to an empty PostgreSQL database (CONNECTION: Provider=PostgreSQL;Host=..;\n"
+              "                        Port=..;Database=..;User=..;Password=..; or postgresql://...); the folder\n"
+              "                        then holds web.server (owner-only) and web.mdb.migrated. From a project\n"
+              "                        on a server, CONNECTION is a new file: DIR/web.mdb brings it back");
 }
 
 // new-web / new-template: 0 when made, 1 when it failed, 2 for a missing argument.
@@ -158,6 +164,7 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[1], "add-image") == 0) return Ktweb::RunAddImage(argc, argv);
     if (std::strcmp(argv[1], "add-file") == 0) return Ktweb::RunAddFile(argc, argv);
     if (std::strcmp(argv[1], "build") == 0) return Ktweb::RunBuild(argc, argv);
+    if (std::strcmp(argv[1], "migrate") == 0) return Ktweb::RunMigrate(argc, argv);
     std::fprintf(stderr, "ktweb: unknown command '%s'\n", argv[1]);
     PrintHelp();
     return 2;
