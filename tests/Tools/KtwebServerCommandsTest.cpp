@@ -38,6 +38,24 @@ TEST_F(KtwebServerCommands, MigrateRefusesBadInput) {
         << info.out;
 }
 
+// A folder whose connection file cannot be followed says which file sent it where.
+TEST_F(KtwebServerCommands, AConnectionFileThatFailsIsNamed) {
+    const std::string text = "Provider=PostgreSQL;Host=/nowhere;Database=site;User=anna;Password=Secret42;\n";
+    root.Write("Remote/web.server", text);
+    ::chmod(root("Remote/web.server").c_str(), 0600);
+    const Result remote = Ktweb("info '" + root("Remote") + "'");
+    EXPECT_EQ(remote.code, 1);
+    EXPECT_NE(remote.out.find("Cannot reach the PostgreSQL server"), std::string::npos) << remote.out;
+    EXPECT_NE(remote.out.find(root("Remote/web.server")), std::string::npos) << remote.out;
+
+    root.Write("MySite/web.server", text);
+    ::chmod(root("MySite/web.server").c_str(), 0600);
+    const Result both = Ktweb("tree " + site);
+    EXPECT_EQ(both.code, 1);
+    EXPECT_NE(both.out.find("holds both"), std::string::npos) << both.out;
+    for (const Result* r : {&remote, &both}) EXPECT_EQ(r->out.find("Secret42"), std::string::npos) << r->out;
+}
+
 TEST_F(KtwebServerCommands, MigratesToTheServerAndBack) {
     KTWEB_REQUIRE_TEST_SERVER();
     DataTest::ScratchServerDatabase server;
