@@ -464,11 +464,15 @@ ServerMigration::Result ServerMigration::CopyServerToFile(const CString& serverC
         SqliteExec(target.db, "COMMIT", partial);
         sqlite3_close_v2(target.db);
         target.db = nullptr;
-        // Never over a file that appeared meanwhile.
-        if (::link(partial.c_str(), file.c_str()) != 0)
+        // Never over a file that appeared meanwhile: a hard link fails where rename would
+        // replace; a file system without links gets the check and the rename.
+        if (::link(partial.c_str(), file.c_str()) == 0) {
+            fs::remove(partial, ec);
+        } else if ((errno != EPERM && errno != ENOTSUP) || fs::exists(file, ec) ||
+                   std::rename(partial.c_str(), file.c_str()) != 0) {
             throw DatabaseException(CString(fmt::format("{}: cannot put the file in place: {}", failed,
                                                         std::strerror(errno))));
-        fs::remove(partial, ec);
+        }
     } catch (...) {
         PQclear(PQexec(conn, "ROLLBACK"));
         if (target.db) sqlite3_close_v2(target.db);
