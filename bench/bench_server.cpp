@@ -414,7 +414,8 @@ int main(int argc, char** argv) {
         {"100,000 lookups by ObjectID", BM_Lookup_Library, BM_Lookup_Hand, 1, 1.5},
         {"10,000 page inserts, one transaction", BM_Insert_Library, BM_Insert_Hand, 3, 1.5},
     };
-    RatioBench::Run(argc, argv, pairs, 3);
+    // Elapsed time: most of the work is the server's, which this process's processor time misses.
+    RatioBench::Run(argc, argv, pairs, 3, true);
     DropDatabase();
     StopServer(startedFolder);
     benchmark::Shutdown();
