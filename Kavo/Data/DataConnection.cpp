@@ -5,6 +5,7 @@
 #include "Kavo/Data/DatabaseException.h"
 #include "Kavo/Data/Schema.h"
 #include "Kavo/Data/ServerConnection.h"
+#include "Kavo/Data/ServerEngine.h"
 
 #include <fmt/format.h>
 
@@ -353,13 +354,10 @@ DataConnection::~DataConnection() = default;
 void DataConnection::Open(const CString& connectionString, const CString& /*user*/, const CString& /*password*/) {
     Close();
     if (IsServerConnectionString(connectionString)) {
-        // The server is reached and checked; statements do not run on it yet.
-        ServerSession session(ParseServerConnectionString(connectionString));
-        session.CheckProjectDatabase(session.Address().kind);
-        throw DatabaseException(CString(fmt::format(
-            "The project database on the PostgreSQL server ({}) was found, but this version of the library cannot "
-            "run statements on a server yet",
-            session.Address().Describe().view())));
+        // A server database is made by ServerSchema at the current version: nothing to upgrade.
+        m_state = std::make_shared<Detail::ConnectionState>(
+            std::make_unique<Detail::ServerEngine>(ParseServerConnectionString(connectionString)));
+        return;
     }
     const ConnectionOptions options = ParseConnectionString(connectionString);
     const std::string& file = options.file;
@@ -428,10 +426,15 @@ int DataConnection::GetTransactionDepth() const { return m_state ? m_state->Tran
 
 long DataConnection::GetRecordsAffected() const { return State().RecordsAffected(); }
 
-bool DataConnection::IsReadOnly() const { return m_state && sqlite3_db_readonly(m_state->Db(), "main") == 1; }
+bool DataConnection::IsReadOnly() const {
+    return m_state && m_state->Db() && sqlite3_db_readonly(m_state->Db(), "main") == 1;
+}
+
+bool DataConnection::IsOnServer() const { return m_state && m_state->Server(); }
 
 std::vector<CString> DataConnection::CheckIntegrity() {
     Detail::ConnectionState& state = State();
+    if (state.Server()) return {}; // the server checks its own storage
     const char* sql = "PRAGMA integrity_check";
     sqlite3_stmt* stmt = nullptr;
     int rc = sqlite3_prepare_v2(state.Db(), sql, -1, &stmt, nullptr);
@@ -451,7 +454,9 @@ std::vector<CString> DataConnection::CheckIntegrity() {
     return problems;
 }
 
-CString DataConnection::GetDatabaseFile() const { return m_state ? CString(m_state->File()) : CString(); }
+CString DataConnection::GetDatabaseFile() const {
+    return m_state && !m_state->Server() ? CString(m_state->File()) : CString();
+}
 
 CString DataConnection::TranslateSql(const CString& jetSql) const {
     return CString(State().TranslateForDiagnostics(jetSql.view()));

@@ -56,7 +56,14 @@ public:
     DataConnection& operator=(const DataConnection&) = delete;
 
     // Opens the database named by the connection text (closing an open one first).
-    // user and password are not used: the file carries no accounts.
+    // user and password are not used: the file carries no accounts, and a server text
+    // names its own. A server text (see ServerConnection.h) opens the project database on
+    // the server, which must exist (ServerSchema::CreateDatabase makes one); statements,
+    // record sets and transactions then work there as on a file. On a server a
+    // transaction takes the database's write lock when it begins (as a file's does), a
+    // statement that fails inside a transaction ends it (Commit then raises and rolls
+    // back), and a lost connection raises DatabaseException, ends the open transactions
+    // and is made again on the next call.
     void Open(const CString& connectionString, const CString& user, const CString& password);
     // Drops the connection; record sets and transactions still held keep it alive
     // until they end.
@@ -64,9 +71,11 @@ public:
     bool IsOpen() const { return m_state != nullptr; }
     // True when the open database cannot be changed through this connection.
     bool IsReadOnly() const;
+    // True when the open database is on a PostgreSQL server rather than in a file.
+    bool IsOnServer() const;
 
     // SQLite's integrity check, run with our collation registered: one line per
-    // problem, empty when the file is sound.
+    // problem, empty when the file is sound (always empty on a server).
     std::vector<CString> CheckIntegrity();
 
     // Runs a statement; a query's result is positioned on its first row. For INSERT,
@@ -78,8 +87,10 @@ public:
     // Rows changed by the last INSERT, UPDATE or DELETE run through Execute.
     long GetRecordsAffected() const;
 
+    // The database file; empty on a server.
     CString GetDatabaseFile() const;
-    // The SQLite text a Jet statement runs as (constants as ?1, ?2 ...), for diagnostics.
+    // The SQLite text a Jet statement runs as (constants as ?1, ?2 ...; on a server its
+    // PostgreSQL text, constants as $1, $2 ...), for diagnostics.
     CString TranslateSql(const CString& jetSql) const;
     // Finalizes the cached statements that are not in use.
     void ClearStatementCache();

@@ -158,14 +158,14 @@ Detail::Cursor& CursorOf(Detail::CursorHead* count) { return static_cast<Detail:
 _variant_t DataField::GetValue() const {
     const Detail::Cursor& c = CursorOf(m_cursor);
     c.CheckRow();
-    if (c.IsUpdatable()) return c.rows[c.current].values[static_cast<std::size_t>(m_index)];
+    if (c.inMemory) return c.rows[c.current].values[static_cast<std::size_t>(m_index)];
     return Detail::Read(c.call.stmt, m_index, c.kinds[m_index]);
 }
 
 bool DataField::IsNull() const {
     const Detail::Cursor& c = CursorOf(m_cursor);
     c.CheckRow();
-    if (c.IsUpdatable()) return c.rows[c.current].values[static_cast<std::size_t>(m_index)].IsEmptyOrNull();
+    if (c.inMemory) return c.rows[c.current].values[static_cast<std::size_t>(m_index)].IsEmptyOrNull();
     return sqlite3_column_type(c.call.stmt, m_index) == SQLITE_NULL;
 }
 
@@ -183,8 +183,16 @@ long DataField::GetDefinedSize() const {
             return Detail::DefinedSize(def.kind, def.textSize);
         }
     } else if (!column.table.empty()) {
-        if (const auto table = c.conn->FindTable(column.table)) {
-            const int tableColumn = table->Find(column.origin);
+        if (auto table = c.conn->FindTable(column.table)) {
+            int tableColumn = table->Find(column.origin);
+            // A server names the view a column comes through; the size is its table's.
+            if (table->isView && tableColumn >= 0 &&
+                static_cast<std::size_t>(tableColumn) < table->columnTables.size() &&
+                !table->columnTables[static_cast<std::size_t>(tableColumn)].empty()) {
+                const std::string origin = table->columns[static_cast<std::size_t>(tableColumn)].name;
+                table = c.conn->FindTable(table->columnTables[static_cast<std::size_t>(tableColumn)]);
+                tableColumn = table ? table->Find(origin) : -1;
+            }
             if (tableColumn >= 0) {
                 const Detail::TableColumn& def = table->columns[static_cast<std::size_t>(tableColumn)];
                 return Detail::DefinedSize(def.kind, def.textSize);

@@ -1,6 +1,7 @@
 #include "Kavo/Data/DataInternals.h"
 
 #include "Kavo/Data/DatabaseException.h"
+#include "Kavo/Data/ServerEngine.h"
 #include "Kavo/System/Diagnostics/Debug.h"
 
 #include <fmt/format.h>
@@ -19,6 +20,8 @@ constexpr std::size_t kMaxCachedUpdateStatements = 100;
 constexpr std::size_t kMaxCachedWriteStatements = 200;
 // Names asked for that name no table: any text can be one, so they are forgotten in bulk.
 constexpr std::size_t kMaxMissingTables = 64;
+// The advisory lock a server transaction takes as the database's write lock ("ktwe").
+constexpr long long kServerWriteLock = 0x6B747765;
 // Prepared copies kept per shape (nested record sets over the same statement).
 constexpr std::size_t kMaxIdlePerStatement = 4;
 // Recent statement texts whose shape is found by comparing texts; a text is compared
@@ -165,6 +168,12 @@ int ResultShape::FindByHash(std::string_view name, int& guess) const {
 ConnectionState::ConnectionState(sqlite3* db, std::string file, int busyTimeoutMs)
     : m_db(db), m_file(std::move(file)), m_busyTimeoutMs(busyTimeoutMs) {}
 
+ConnectionState::ConnectionState(std::unique_ptr<ServerEngine> server)
+    : m_db(nullptr), m_server(std::move(server)), m_file(m_server->Address().Describe().str()), m_busyTimeoutMs(0) {
+    // A lost connection took the open transactions with it: their guards find them ended.
+    m_server->SetLostHandler([this] { m_transactions.clear(); });
+}
+
 ConnectionState::~ConnectionState() {
     ClearStatementCache();
     for (auto* map : {&m_statements, &m_updateStatements, &m_internalStatements})
@@ -172,8 +181,9 @@ ConnectionState::~ConnectionState() {
             for (sqlite3_stmt* stmt : entry->idle) sqlite3_finalize(stmt);
     for (auto& entry : m_retired)
         for (sqlite3_stmt* stmt : entry->idle) sqlite3_finalize(stmt);
-    if (!m_transactions.empty()) sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-    sqlite3_close_v2(m_db);
+    // A server rolls back what a closed connection left open.
+    if (!m_transactions.empty() && m_db) sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (m_db) sqlite3_close_v2(m_db);
 }
 
 DatabaseException ConnectionState::Error(int rc, std::string_view sql) const {
@@ -190,6 +200,7 @@ DatabaseException ConnectionState::Error(int rc, std::string_view sql) const {
 void ConnectionState::ThrowError(int rc, std::string_view sql) const { throw Error(rc, sql); }
 
 void ConnectionState::Exec(const char* sql) {
+    if (m_server) return m_server->Exec(sql);
     char* error = nullptr;
     const int rc = sqlite3_exec(m_db, sql, nullptr, nullptr, &error);
     if (rc != SQLITE_OK) {
@@ -347,6 +358,93 @@ PreparedCall ConnectionState::Prepare(std::string_view jetSql, bool forUpdate,
     return call;
 }
 
+std::string ConnectionState::FollowIdentityOf(const std::string& serverSql) {
+    // INSERT INTO "T" [("a", "b", ...)] ...: does it write T's auto-number?
+    constexpr std::string_view kInsert = "INSERT INTO \"";
+    if (serverSql.size() <= kInsert.size() || !NameEqual()(serverSql.substr(0, kInsert.size()), kInsert)) return {};
+    const std::size_t nameEnd = serverSql.find('"', kInsert.size());
+    if (nameEnd == std::string::npos) return {};
+    const auto table = FindTable(serverSql.substr(kInsert.size(), nameEnd - kInsert.size()));
+    if (!table || table->followIdentitySql.empty()) return {};
+    std::size_t at = nameEnd + 1;
+    while (at < serverSql.size() && serverSql[at] == ' ') ++at;
+    if (at >= serverSql.size() || serverSql[at] != '(') return table->followIdentitySql; // every column
+    const std::size_t close = serverSql.find(')', at);
+    const std::string key = "\"" + table->columns[static_cast<std::size_t>(table->rowIdAlias)].name + "\"";
+    for (std::size_t p = serverSql.find('"', at); p != std::string::npos && p < close;
+         p = serverSql.find('"', serverSql.find('"', p + 1) + 1)) {
+        const std::size_t end = serverSql.find('"', p + 1);
+        if (end == std::string::npos) break;
+        if (NameEqual()(std::string_view(serverSql).substr(p, end - p + 1), key)) return table->followIdentitySql;
+    }
+    return {};
+}
+
+ServerResult ConnectionState::RunOnServer(std::string_view jetSql, bool forUpdate,
+                                          JetSqlTranslator::StatementKind* kind, CachedStatement*& entry) {
+    JetSqlTranslator::Parameterized& p = m_scratch;
+    CachedStatement* found = forUpdate ? nullptr : FindByTemplate(jetSql, p.kind);
+    const bool matched = found != nullptr;
+    if (!found) {
+        JetSqlTranslator::Parameterize(jetSql, p);
+        auto& map = forUpdate ? m_updateStatements : m_statements;
+        auto it = map.find(p.shape);
+        if (it == map.end()) {
+            EvictIfFull(map, forUpdate ? kMaxCachedUpdateStatements : kMaxCachedStatements);
+            auto made = std::make_unique<CachedStatement>();
+            made->key = p.shape;
+            try {
+                made->sql = JetSqlTranslator::Translate(p.shape, p.kind, *this, forUpdate,
+                                                        JetSqlTranslator::Dialect::PostgreSQL);
+            } catch (const DatabaseException& e) {
+                throw DatabaseException(e.GetEngineMessage(), CString(jetSql), 0);
+            }
+            made->followIdentitySql = FollowIdentityOf(made->sql);
+            it = map.emplace(p.shape, std::move(made)).first;
+        }
+        found = it->second.get();
+    }
+    if (kind) *kind = p.kind;
+    entry = found;
+    // Whole numbers as integer (bigint beyond its range) and other numbers as double
+    // precision; a text's type is the one the statement needs there.
+    std::vector<ServerParameter> parameters;
+    parameters.reserve(p.literals.size());
+    int index = 0;
+    for (const SqlLiteral& literal : p.literals) {
+        ++index;
+        ServerParameter& parameter = parameters.emplace_back();
+        switch (literal.kind) {
+        case SqlLiteral::Kind::Integer:
+            parameter.text = std::to_string(literal.integer);
+            parameter.type = literal.integer >= INT32_MIN && literal.integer <= INT32_MAX ? 23 : 20;
+            break;
+        case SqlLiteral::Kind::Real:
+            parameter.text = fmt::format("{}", literal.real);
+            parameter.type = 701;
+            break;
+        case SqlLiteral::Kind::Text:
+            if (const std::size_t bad = IsAscii(literal.text) ? std::string_view::npos
+                                                               : StringHelper::FindInvalidUtf8(literal.text);
+                bad != std::string_view::npos)
+                throw DatabaseException(
+                    CString(fmt::format("Text constant {} of the statement is not valid UTF-8 (byte 0x{:02X} at "
+                                        "offset {})",
+                                        index, static_cast<unsigned>(static_cast<unsigned char>(literal.text[bad])),
+                                        bad)),
+                    CString(jetSql), 0);
+            parameter.text = literal.text;
+            break;
+        }
+    }
+    if (!matched && !forUpdate) RememberTemplate(jetSql, p, *found);
+    ServerResult result = m_server->Run(found->sql, parameters, jetSql);
+    if (!found->followIdentitySql.empty()) m_server->Run(found->followIdentitySql, {}, jetSql);
+    found->lastUse = ++m_useCounter;
+    if (!found->shape) found->shape = m_server->ShapeOf(result, forUpdate ? 1 : 0);
+    return result;
+}
+
 PreparedCall ConnectionState::PrepareInternal(const std::string& sql) {
     auto it = m_internalStatements.find(sql);
     if (it == m_internalStatements.end()) {
@@ -380,6 +478,7 @@ void ConnectionState::Release(PreparedCall& call) noexcept {
 
 void ConnectionState::ClearStatementCache() noexcept {
     m_templates.clear();
+    if (m_server) m_server->ClearPrepared();
     for (auto* map : {&m_statements, &m_updateStatements, &m_internalStatements}) {
         for (auto it = map->begin(); it != map->end();) {
             CachedStatement& entry = *it->second;
@@ -417,12 +516,26 @@ DataConnection::CacheSizes ConnectionState::CacheSizes() const {
 std::string ConnectionState::TranslateForDiagnostics(std::string_view jetSql) {
     JetSqlTranslator::Parameterized p;
     JetSqlTranslator::Parameterize(jetSql, p);
-    return JetSqlTranslator::Translate(p.shape, p.kind, *this, false);
+    return JetSqlTranslator::Translate(p.shape, p.kind, *this, false,
+                                       m_server ? JetSqlTranslator::Dialect::PostgreSQL
+                                                : JetSqlTranslator::Dialect::SQLite);
 }
 
 std::shared_ptr<const TableInfo> ConnectionState::FindTable(std::string_view name) {
     if (auto it = m_tables.find(name); it != m_tables.end()) return it->second;
     std::shared_ptr<TableInfo> info;
+    if (m_server) {
+        info = m_server->LoadTable(name);
+        if (!info) {
+            if (m_missingTables >= kMaxMissingTables) {
+                std::erase_if(m_tables, [](const auto& entry) { return entry.second == nullptr; });
+                m_missingTables = 0;
+            }
+            ++m_missingTables;
+        }
+        m_tables.emplace(std::string(name), info);
+        return info;
+    }
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(m_db,
                            "SELECT type, name FROM sqlite_schema WHERE type IN ('table','view') AND name = ?1 "
@@ -512,7 +625,11 @@ std::string ConnectionState::ViewColumn(std::string_view view, std::string_view 
 
 std::uint64_t ConnectionState::BeginTransaction() {
     const std::size_t level = m_transactions.size() + 1;
-    if (level == 1) Exec("BEGIN IMMEDIATE");
+    // On a server, a transaction takes the database's write lock at once, as BEGIN
+    // IMMEDIATE does in a file: transactions that read, check and write (row versions,
+    // new object ids) run one after the other, never on what another has not committed.
+    if (level == 1 && m_server) Exec(fmt::format("BEGIN; SELECT pg_advisory_xact_lock({})", kServerWriteLock).c_str());
+    else if (level == 1) Exec("BEGIN IMMEDIATE");
     else Exec(fmt::format("SAVEPOINT ktweb_{}", level).c_str());
     const std::uint64_t id = m_nextTransactionId++;
     m_transactions.push_back(id);
@@ -532,6 +649,11 @@ void ConnectionState::CommitTransaction(int level, std::uint64_t id) {
     if (!IsLiveTransaction(level, id)) throw DatabaseException("The transaction has already ended.");
     if (!IsCurrentTransaction(level, id))
         throw DatabaseException("A transaction begun inside this one is still open; end it first.");
+    if (level == 1 && m_server && m_server->TransactionFailed()) {
+        // The server keeps nothing of a transaction once a statement in it failed.
+        RollbackTransaction(level, id);
+        throw DatabaseException("The transaction was rolled back: a statement in it failed");
+    }
     if (level == 1) {
         try {
             Exec("COMMIT");
@@ -549,7 +671,7 @@ void ConnectionState::RollbackTransaction(int level, std::uint64_t id) {
     if (!IsLiveTransaction(level, id)) return;
     m_transactions.resize(static_cast<std::size_t>(level - 1));
     if (level == 1) {
-        if (!sqlite3_get_autocommit(m_db)) Exec("ROLLBACK");
+        if (m_server ? m_server->InTransaction() : !sqlite3_get_autocommit(m_db)) Exec("ROLLBACK");
     } else {
         Exec(fmt::format("ROLLBACK TO ktweb_{0}; RELEASE ktweb_{0}", level).c_str());
     }

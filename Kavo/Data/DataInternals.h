@@ -65,6 +65,9 @@ struct TableInfo {
     std::vector<std::string> columnTables; // views: the table each column comes from ("" for expressions)
     NameMap<int> byName;
     int rowIdAlias = -1; // the INTEGER PRIMARY KEY column (the auto-number)
+    // On a server: the identity sequence of the auto-number, and the statement that moves
+    // it past a number written explicitly (empty when the table has none).
+    std::string followIdentitySql;
     // INSERT texts by written column set, so a store builds no SQL once warmed up.
     mutable std::unordered_map<std::string, std::string> insertSql;
     // The columns as a record set opened on the table name shows them.
@@ -111,6 +114,8 @@ struct CachedStatement {
     std::string key; // the shape of the Jet text
     std::string sql; // the SQLite text
     std::shared_ptr<const ResultShape> shape;
+    // On a server: run after the statement, as it writes the auto-number (see TableInfo).
+    std::string followIdentitySql;
     std::vector<sqlite3_stmt*> idle; // prepared, reset, ready for binding
     int inUse = 0;
     std::uint64_t lastUse = 0;
@@ -128,6 +133,9 @@ struct StatementTemplate {
     CachedStatement* entry = nullptr;
 };
 
+class ServerEngine;
+class ServerResult;
+
 // A statement taken from the cache, its constants bound.
 struct PreparedCall {
     CachedStatement* entry = nullptr;
@@ -137,16 +145,24 @@ struct PreparedCall {
 class ConnectionState final : public SqlSchemaLookup {
 public:
     ConnectionState(sqlite3* db, std::string file, int busyTimeoutMs);
+    // A connection to a project database on a server (no SQLite handle).
+    explicit ConnectionState(std::unique_ptr<ServerEngine> server);
     ~ConnectionState();
     ConnectionState(const ConnectionState&) = delete;
     ConnectionState& operator=(const ConnectionState&) = delete;
 
     sqlite3* Db() const { return m_db; }
+    // The server engine, nullptr for a database file.
+    ServerEngine* Server() const { return m_server.get(); }
     const std::string& File() const { return m_file; }
     int BusyTimeout() const { return m_busyTimeoutMs; }
 
     // Translates (once per shape), takes a prepared statement and binds the constants.
     PreparedCall Prepare(std::string_view jetSql, bool forUpdate, JetSqlTranslator::StatementKind* kind = nullptr);
+    // On a server: translates (once per shape) and runs the statement with its constants
+    // as parameters; entry receives the cached statement (its shape set).
+    ServerResult RunOnServer(std::string_view jetSql, bool forUpdate, JetSqlTranslator::StatementKind* kind,
+                             CachedStatement*& entry);
     // A statement of SQLite text made by the data layer itself (no translation).
     PreparedCall PrepareInternal(const std::string& sql);
     // Gives a statement back to the cache (reset, bindings cleared).
@@ -191,12 +207,15 @@ public:
 
 private:
     PreparedCall Checkout(CachedStatement& entry, std::string_view jetSqlForErrors);
+    // The statement that follows a server INSERT writing its table's auto-number, or "".
+    std::string FollowIdentityOf(const std::string& serverSql);
     // The cached statement of a text shaped like a recent one, its constants read into
     // m_scratch.literals; nullptr when there is none.
     CachedStatement* FindByTemplate(std::string_view jetSql, JetSqlTranslator::StatementKind& kind);
     void RememberTemplate(std::string_view jetSql, const JetSqlTranslator::Parameterized& p, CachedStatement& entry);
 
     sqlite3* m_db;
+    std::unique_ptr<ServerEngine> m_server;
     std::string m_file;
     int m_busyTimeoutMs;
     using StatementMap = std::unordered_map<std::string, std::unique_ptr<CachedStatement>>;
@@ -310,6 +329,9 @@ public:
     std::vector<int> tableColumnOf; // result column -> table column, -1 for expressions
     std::vector<UpdateRow> rows;
     std::size_t current = 0;
+    // The rows are in rows (update mode, and every result of a server) rather than read
+    // from the statement.
+    bool inMemory = false;
 };
 
 

@@ -5,6 +5,7 @@
 #include "Kavo/Data/DataConnection.h"
 #include "Kavo/Data/DataInternals.h"
 #include "Kavo/Data/DatabaseException.h"
+#include "Kavo/Data/ServerEngine.h"
 
 #include <fmt/format.h>
 
@@ -12,6 +13,8 @@
 #include <cctype>
 #include <cstring>
 #include <limits>
+
+#include <postgresql/libpq-fe.h>
 
 namespace Kavo::Data {
 namespace {
@@ -66,7 +69,7 @@ inline Detail::Cursor& RowCursor(Detail::CursorHead* cursor, const char* columnN
 
 // The slow path of the typed reads: the value as the field's variant holds it.
 _variant_t VariantAt(const Detail::Cursor& c, int index) {
-    if (c.IsUpdatable()) return c.rows[c.current].values[static_cast<std::size_t>(index)];
+    if (c.inMemory) return c.rows[c.current].values[static_cast<std::size_t>(index)];
     return Detail::ReadValue(c.call.stmt, index, c.kinds[index]);
 }
 
@@ -107,6 +110,7 @@ void DataRecordset::Open(DataConnection& connection, const CString& sql) {
     Detail::ConnectionState& state = connection.State();
     Close();
     JetSqlTranslator::StatementKind kind;
+    if (state.Server()) return OpenOnServer(connection.m_state, sql);
     Detail::PreparedCall call = state.Prepare(sql.view(), false, &kind);
     auto* cursor = new Detail::Cursor(connection.m_state, sql.str());
     cursor->call = call;
@@ -128,6 +132,21 @@ void DataRecordset::Open(DataConnection& connection, const CString& sql) {
     DatabaseException error = state.Error(rc, sql.view());
     Close();
     throw error;
+}
+
+void DataRecordset::OpenOnServer(const std::shared_ptr<Detail::ConnectionState>& state, const CString& sql) {
+    JetSqlTranslator::StatementKind kind;
+    Detail::CachedStatement* entry = nullptr;
+    const Detail::ServerResult result = state->RunOnServer(sql.view(), false, &kind, entry);
+    auto* cursor = new Detail::Cursor(state, sql.str());
+    m_cursor = cursor;
+    Detail::AddRef(m_cursor);
+    cursor->SetShape(entry->shape);
+    cursor->inMemory = true;
+    state->Server()->ReadRows(result, *entry->shape, 0, false, cursor->rows);
+    cursor->eof = cursor->rows.empty();
+    if (kind == JetSqlTranslator::StatementKind::Change) state->SetRecordsAffected(result.Changed());
+    if (kind == JetSqlTranslator::StatementKind::Definition) state->SchemaChanged();
 }
 
 void DataRecordset::OpenForUpdate(DataConnection& connection, const CString& sqlOrTableName) {
@@ -165,13 +184,16 @@ void DataRecordset::OpenForUpdate(const std::shared_ptr<Detail::ConnectionState>
         cursor->SetShape(table->shape);
         cursor->tableColumnOf = table->identity;
         cursor->table = std::move(table);
+        cursor->inMemory = true;
         return;
     }
+    if (state->Server()) return OpenForUpdateOnServer(state, sqlOrTableName);
 
     Detail::PreparedCall call = state->Prepare(sqlOrTableName.view(), true);
     auto* cursor = new Detail::Cursor(state, sqlOrTableName.str());
     cursor->call = call;
     cursor->SetShape(call.entry->shape);
+    cursor->inMemory = true;
     m_cursor = cursor;
     Detail::AddRef(m_cursor);
 
@@ -217,12 +239,41 @@ void DataRecordset::OpenForUpdate(const std::shared_ptr<Detail::ConnectionState>
     cursor->eof = cursor->rows.empty();
 }
 
+void DataRecordset::OpenForUpdateOnServer(const std::shared_ptr<Detail::ConnectionState>& state, const CString& sql) {
+    Detail::CachedStatement* entry = nullptr;
+    const Detail::ServerResult result = state->RunOnServer(sql.view(), true, nullptr, entry);
+    auto* cursor = new Detail::Cursor(state, sql.str());
+    m_cursor = cursor;
+    Detail::AddRef(m_cursor);
+    cursor->SetShape(entry->shape);
+    cursor->inMemory = true;
+    const std::string rowIdTable = state->Server()->TableName(PQftable(result.Get(), 0));
+    if (!rowIdTable.empty()) cursor->table = state->FindTable(rowIdTable);
+    if (!cursor->table || cursor->table->isView) {
+        Close();
+        throw DatabaseException("Only a SELECT from one table can be opened for update (not a view or a join)", sql, 0);
+    }
+    const auto& columns = cursor->shape->columns;
+    cursor->tableColumnOf.assign(columns.size(), -1);
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        if (columns[i].table.empty()) continue; // an expression: read only
+        if (!Detail::NameEqual()(columns[i].table, cursor->table->name)) {
+            Close();
+            throw DatabaseException("Only a SELECT from one table can be opened for update (not a view or a join)",
+                                    sql, 0);
+        }
+        cursor->tableColumnOf[i] = cursor->table->Find(columns[i].origin);
+    }
+    state->Server()->ReadRows(result, *cursor->shape, 1, true, cursor->rows);
+    cursor->eof = cursor->rows.empty();
+}
+
 bool DataRecordset::Eof() const { return !m_cursor || CursorOf(m_cursor)->eof; }
 
 void DataRecordset::MoveNext() {
     Detail::Cursor& c = LiveCursor(m_cursor);
     c.CheckRow();
-    if (c.IsUpdatable()) {
+    if (c.inMemory) {
         ++c.current;
         c.eof = c.current >= c.rows.size();
         return;
@@ -253,7 +304,7 @@ DataField DataRecordset::operator[](int index) const {
 CString DataRecordset::GetText(const char* columnName) const {
     int index;
     const Detail::Cursor& c = RowCursor(m_cursor, columnName, index);
-    if (!c.IsUpdatable()) {
+    if (!c.inMemory) {
         sqlite3_stmt* stmt = c.call.stmt;
         const int type = sqlite3_column_type(stmt, index);
         if (type == SQLITE_NULL) return CString();
@@ -270,7 +321,7 @@ CString DataRecordset::GetText(const char* columnName) const {
 long DataRecordset::GetLong(const char* columnName) const {
     int index;
     const Detail::Cursor& c = RowCursor(m_cursor, columnName, index);
-    if (!c.IsUpdatable()) {
+    if (!c.inMemory) {
         sqlite3_stmt* stmt = c.call.stmt;
         const int type = sqlite3_column_type(stmt, index);
         if (type == SQLITE_NULL) return 0;
@@ -288,7 +339,7 @@ long DataRecordset::GetLong(const char* columnName) const {
 bool DataRecordset::GetBool(const char* columnName) const {
     int index;
     const Detail::Cursor& c = RowCursor(m_cursor, columnName, index);
-    if (!c.IsUpdatable()) {
+    if (!c.inMemory) {
         sqlite3_stmt* stmt = c.call.stmt;
         const int type = sqlite3_column_type(stmt, index);
         if (type == SQLITE_NULL) return false;
@@ -301,7 +352,7 @@ bool DataRecordset::GetBool(const char* columnName) const {
 COleDateTime DataRecordset::GetDate(const char* columnName) const {
     int index;
     const Detail::Cursor& c = RowCursor(m_cursor, columnName, index);
-    if (!c.IsUpdatable()) {
+    if (!c.inMemory) {
         sqlite3_stmt* stmt = c.call.stmt;
         const int type = sqlite3_column_type(stmt, index);
         if (type == SQLITE_NULL) return COleDateTime::Null();
@@ -345,6 +396,7 @@ void DataRecordset::Update() {
     Detail::Cursor& c = Live();
     if (!c.IsUpdatable()) throw DatabaseException("The record set is read-only; open it for update to store rows", c.sql, 0);
     c.CheckRow();
+    if (c.conn->Server()) return UpdateOnServer();
     Detail::UpdateRow& row = c.rows[c.current];
     const Detail::TableInfo& table = *c.table;
     Detail::ConnectionState& state = *c.conn;
@@ -415,6 +467,85 @@ void DataRecordset::Update() {
         for (const std::size_t i : written)
             if (c.tableColumnOf[i] == table.rowIdAlias && table.rowIdAlias >= 0)
                 row.rowid = Kavo::Convert::ToInt64(row.values[i]);
+    }
+    std::fill(row.dirty.begin(), row.dirty.end(), 0);
+}
+
+void DataRecordset::UpdateOnServer() {
+    Detail::Cursor& c = Live();
+    Detail::UpdateRow& row = c.rows[c.current];
+    const Detail::TableInfo& table = *c.table;
+    Detail::ConnectionState& state = *c.conn;
+    std::vector<std::size_t> written;
+    std::string key(1, row.isNew ? 'I' : 'U');
+    for (std::size_t i = 0; i < row.dirty.size(); ++i) {
+        if (!row.dirty[i]) continue;
+        const int column = c.tableColumnOf[i];
+        key += static_cast<char>(column & 0xFF);
+        key += static_cast<char>((column >> 8) & 0xFF);
+        written.push_back(i);
+    }
+    if (!row.isNew && written.empty()) return;
+
+    // The row's ctid comes back, and for a new row its auto-number.
+    const std::string& sql = state.WriteText(table, key, [&] {
+        std::string returning = " RETURNING ctid";
+        if (table.rowIdAlias >= 0)
+            returning += ", " + QuoteName(table.columns[static_cast<std::size_t>(table.rowIdAlias)].name);
+        std::string text;
+        if (row.isNew && written.empty()) {
+            text = "INSERT INTO " + QuoteName(table.name) + " DEFAULT VALUES";
+        } else if (row.isNew) {
+            std::string names, values;
+            for (std::size_t k = 0; k < written.size(); ++k) {
+                if (k) { names += ','; values += ','; }
+                names += QuoteName(table.columns[static_cast<std::size_t>(c.tableColumnOf[written[k]])].name);
+                values += '$' + std::to_string(k + 1);
+            }
+            text = "INSERT INTO " + QuoteName(table.name) + " (" + names + ") VALUES (" + values + ")";
+        } else {
+            text = "UPDATE " + QuoteName(table.name) + " SET ";
+            for (std::size_t k = 0; k < written.size(); ++k) {
+                if (k) text += ',';
+                text += QuoteName(table.columns[static_cast<std::size_t>(c.tableColumnOf[written[k]])].name);
+                text += "=$" + std::to_string(k + 1);
+            }
+            text += " WHERE ctid=$" + std::to_string(written.size() + 1) + "::tid";
+        }
+        return text + returning;
+    });
+
+    std::vector<Detail::ServerParameter> parameters;
+    parameters.reserve(written.size() + 1);
+    for (const std::size_t i : written) parameters.push_back(Detail::ServerEngine::Parameter(row.values[i]));
+    if (!row.isNew) parameters.push_back({Detail::UnpackRowId(row.rowid)});
+    Detail::ServerResult result;
+    try {
+        result = state.Server()->Run(sql, parameters, sql);
+    } catch (const DatabaseException& error) {
+        throw DatabaseException(CString(fmt::format("Storing a row of '{}' failed: {}", table.name,
+                                                    error.GetEngineMessage().view())),
+                                c.sql, error.GetEngineCode());
+    }
+    if (result.Rows() == 0)
+        // The row was deleted, or changed by another connection since it was read: its
+        // change is kept rather than overwritten.
+        throw DatabaseException(
+            CString(fmt::format("The row of '{}' no longer exists or was changed by another connection since it "
+                                "was read",
+                                table.name)),
+            c.sql, 0);
+    row.rowid = Detail::PackRowId(PQgetvalue(result.Get(), 0, 0));
+    if (row.isNew && !table.followIdentitySql.empty())
+        for (const std::size_t i : written)
+            if (c.tableColumnOf[i] == table.rowIdAlias) state.Server()->Run(table.followIdentitySql, {}, c.sql);
+    if (row.isNew) {
+        row.isNew = false;
+        if (table.rowIdAlias >= 0 && !PQgetisnull(result.Get(), 0, 1)) {
+            const long id = std::atol(PQgetvalue(result.Get(), 0, 1));
+            for (std::size_t i = 0; i < c.tableColumnOf.size(); ++i)
+                if (c.tableColumnOf[i] == table.rowIdAlias) row.values[i] = _variant_t(id);
+        }
     }
     std::fill(row.dirty.begin(), row.dirty.end(), 0);
 }

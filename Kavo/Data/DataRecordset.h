@@ -88,6 +88,9 @@ private:
     }
     DataField FieldByName(std::string_view columnName) const;
     void OpenForUpdate(const std::shared_ptr<Detail::ConnectionState>& state, const CString& sqlOrTableName);
+    void OpenOnServer(const std::shared_ptr<Detail::ConnectionState>& state, const CString& sql);
+    void OpenForUpdateOnServer(const std::shared_ptr<Detail::ConnectionState>& state, const CString& sql);
+    void UpdateOnServer();
     Detail::Cursor& Live() const;
 
     Detail::CursorHead* m_cursor = nullptr; // a Detail::Cursor

@@ -488,6 +488,57 @@ void RewriteLike(std::vector<Out>& tokens, std::string_view shape) {
 
 // a [NOT] LIKE b [ESCAPE c] -> a [NOT] ILIKE b ESCAPE c: letter case ignored whatever the
 // columns' types, and no escape character unless one is given, as on SQLite.
+// SELECT COUNT(*), [Name] FROM t WHERE ...: a file gives a column beside an aggregate from
+// one of the rows counted, where a server refuses it. Without GROUP BY such a column
+// becomes MIN(column) under its own name, one of those rows' values too.
+void ServerBareColumns(std::vector<Out>& tokens) {
+    auto isAggregate = [&](std::size_t i) {
+        return i + 1 < tokens.size() && tokens[i + 1].type == T::LParen &&
+               (IsOutWord(tokens[i], "COUNT") || IsOutWord(tokens[i], "SUM") || IsOutWord(tokens[i], "MIN") ||
+                IsOutWord(tokens[i], "MAX") || IsOutWord(tokens[i], "AVG"));
+    };
+    for (std::size_t select = 0; select < tokens.size(); ++select) {
+        if (!IsOutWord(tokens[select], "SELECT")) continue;
+        // The select list and the rest of this SELECT, at its own depth.
+        std::vector<std::pair<std::size_t, std::size_t>> items; // [begin, end) of each item
+        std::size_t begin = select + 1, end = begin;
+        if (end < tokens.size() && (IsOutWord(tokens[end], "DISTINCT") || IsOutWord(tokens[end], "ALL"))) {
+            ++begin;
+            ++end;
+        }
+        int depth = 0;
+        bool aggregate = false, grouped = false, listDone = false;
+        for (; end < tokens.size(); ++end) {
+            const Out& t = tokens[end];
+            if (t.type == T::LParen) ++depth;
+            else if (t.type == T::RParen && --depth < 0) break;
+            if (depth != 0) continue;
+            if (!listDone && (t.type == T::Comma || IsOutWord(t, "FROM"))) {
+                items.emplace_back(begin, end);
+                begin = end + 1;
+                listDone = t.type != T::Comma;
+            }
+            if (!listDone && isAggregate(end)) aggregate = true;
+            if (IsOutWord(t, "GROUP") || IsOutWord(t, "UNION")) grouped = true;
+        }
+        if (!aggregate || grouped || !listDone) continue;
+        // Back to front, so that the places found stay valid.
+        for (auto it = items.rbegin(); it != items.rend(); ++it) {
+            const auto [from, to] = *it;
+            const bool bare = (to == from + 1 && tokens[from].type == T::Name) ||
+                              (to == from + 3 && tokens[from].type == T::Name && tokens[from + 1].type == T::Dot &&
+                               tokens[from + 2].type == T::Name);
+            if (!bare) continue;
+            const std::string alias = tokens[to - 1].text;
+            tokens.insert(tokens.begin() + static_cast<std::ptrdiff_t>(to),
+                          {Out{T::RParen, ")", false}, Out{T::Word, "AS", true}, Out{T::Name, alias, true}});
+            tokens[from].spaceBefore = false;
+            tokens.insert(tokens.begin() + static_cast<std::ptrdiff_t>(from),
+                          {Out{T::Word, "MIN", true}, Out{T::LParen, "(", false}});
+        }
+    }
+}
+
 void ServerLike(std::vector<Out>& tokens, std::string_view shape) {
     for (std::size_t i = 0; i < tokens.size(); ++i) {
         if (!IsOutWord(tokens[i], "LIKE")) continue;
@@ -755,7 +806,9 @@ std::string JetSqlTranslator::Translate(std::string_view shape, StatementKind ki
                 }
                 break;
             }
-            if (t.type == T::Word && i + 1 < tokens.size() && tokens[i + 1].type == T::LParen) {
+            // INSERT INTO t (...) names a table, which a server compares with letter case.
+            if (t.type == T::Word && i + 1 < tokens.size() && tokens[i + 1].type == T::LParen &&
+                !(server && i > 0 && IsWord(tokens[i - 1], "INTO"))) {
                 out.push_back({T::Word, std::string(t.text), sp}); // function call
                 break;
             }
@@ -794,11 +847,11 @@ std::string JetSqlTranslator::Translate(std::string_view shape, StatementKind ki
     RewriteTop(out, shape);
     if (server) {
         ServerLike(out, shape);
-        if (forUpdate) Fail("A record set for update is not available on a PostgreSQL server yet", shape);
-        return Join(out);
+        ServerBareColumns(out);
+    } else {
+        GuardSingleValueSubqueries(out);
+        RewriteLike(out, shape);
     }
-    GuardSingleValueSubqueries(out);
-    RewriteLike(out, shape);
 
     if (forUpdate) {
         std::size_t at = 0;
@@ -807,7 +860,7 @@ std::string JetSqlTranslator::Translate(std::string_view shape, StatementKind ki
         ++at;
         if (at < out.size() && (IsOutWord(out[at], "DISTINCT") || IsOutWord(out[at], "ALL"))) ++at;
         out.insert(out.begin() + static_cast<std::ptrdiff_t>(at),
-                   {Out{T::Word, "_rowid_", true}, Out{T::Word, "AS", true},
+                   {Out{T::Word, server ? "ctid" : "_rowid_", true}, Out{T::Word, "AS", true},
                     Out{T::Name, QuoteName(RowIdColumn), true}, Out{T::Comma, ",", false}});
     }
     return Join(out);

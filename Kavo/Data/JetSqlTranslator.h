@@ -97,7 +97,8 @@ public:
     };
 
     // The SQLite text of a shape; its "?" become ?1, ?2, ... in order. With forUpdate
-    // the row id is selected first, as the column "ktweb_rowid" (SQLite only).
+    // the row id is selected first, as the column "ktweb_rowid" (on a server the row's
+    // ctid).
     static std::string Translate(std::string_view shape, StatementKind kind, const SqlSchemaLookup& schema,
                                  bool forUpdate = false, Dialect dialect = Dialect::SQLite);
 

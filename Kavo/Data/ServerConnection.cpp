@@ -1,6 +1,7 @@
 #include "Kavo/Data/ServerConnection.h"
 
 #include "Kavo/Data/DatabaseException.h"
+#include "Kavo/Data/ServerEngine.h"
 
 #include <fmt/format.h>
 // Through its folder, so that no other source gets the server's include path.
@@ -237,6 +238,9 @@ struct ServerSessionState {
         if (conn) PQfinish(conn);
     }
 };
+
+// Here, where the session's state is known.
+pg_conn* ServerEngine::Conn() const { return m_session.m_state->conn; }
 
 } // namespace Detail
 

@@ -19,8 +19,8 @@ namespace Kavo::Data {
 // "Project Kind=Web|Template"), or a URI
 //   postgresql://anna:secret@db.example.org:5432/site?host=/run/postgresql&connect_timeout=5
 // with percent-encoded parts. A Host starting with "/" is the folder of the server's
-// Unix socket. DataConnection::Open with such a text reaches the server and checks its
-// version and project database; statements do not run there yet, so it then fails.
+// Unix socket. DataConnection::Open with such a text reaches the server, checks its
+// version and project database, and runs its statements there.
 struct KTWEB_API ServerAddress {
     std::string host = "localhost";
     int port = 5432;
@@ -44,7 +44,10 @@ KTWEB_API ServerAddress ParseServerConnectionString(const CString& text);
 // texts that cannot be parsed, too.
 KTWEB_API CString RedactConnectionString(const CString& text);
 
-namespace Detail { struct ServerSessionState; }
+namespace Detail {
+struct ServerSessionState;
+class ServerEngine;
+} // namespace Detail
 
 // One libpq connection to a server named by a ServerAddress. The constructor connects
 // and checks the server's major version; failures raise DatabaseException with one
@@ -82,6 +85,8 @@ public:
 
 private:
     std::unique_ptr<Detail::ServerSessionState> m_state;
+    // The engine behind DataConnection runs its statements on the session's connection.
+    friend class Detail::ServerEngine;
 };
 
 // The project database schema (declared once in Schema.cpp) on a PostgreSQL server.

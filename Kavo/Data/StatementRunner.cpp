@@ -3,6 +3,7 @@
 #include "Kavo/Data/DataConnection.h"
 #include "Kavo/Data/DataInternals.h"
 #include "Kavo/Data/DatabaseException.h"
+#include "Kavo/Data/ServerEngine.h"
 
 #include <fmt/format.h>
 
@@ -46,11 +47,50 @@ void Collect(Detail::ConnectionState& state, sqlite3_stmt* stmt, const CString& 
     if (result.ChangesDatabase) result.RowsChanged = sqlite3_changes(state.Db());
 }
 
+// A Jet statement on a server. A query that must not change anything runs in a read-only
+// transaction of its own when none is open.
+StatementResult RunOnServer(Detail::ConnectionState& state, const CString& sql, bool allowChanges,
+                            std::size_t maxRows) {
+    JetSqlTranslator::Parameterized p;
+    JetSqlTranslator::Parameterize(sql.view(), p);
+    StatementResult result;
+    result.ChangesDatabase = p.kind != JetSqlTranslator::StatementKind::Query;
+    if (result.ChangesDatabase && !allowChanges)
+        throw DatabaseException("The statement changes the database, which was opened for reading only", sql, 0);
+    const bool readOnly = !allowChanges && state.TransactionDepth() == 0;
+    if (readOnly) state.Exec("BEGIN READ ONLY");
+    Detail::CachedStatement* entry = nullptr;
+    JetSqlTranslator::StatementKind kind;
+    Detail::ServerResult rows;
+    try {
+        rows = state.RunOnServer(sql.view(), false, &kind, entry);
+        if (readOnly) state.Exec("ROLLBACK");
+    } catch (...) {
+        if (readOnly && state.Server()->InTransaction()) state.Exec("ROLLBACK");
+        throw;
+    }
+    for (const Detail::ResultColumn& column : entry->shape->columns) result.Columns.emplace_back(column.name);
+    std::vector<Detail::UpdateRow> read;
+    state.Server()->ReadRows(rows, *entry->shape, 0, false, read);
+    result.Truncated = read.size() > maxRows;
+    if (result.Truncated) read.resize(maxRows);
+    for (Detail::UpdateRow& row : read) result.Rows.push_back(std::move(row.values));
+    if (result.ChangesDatabase) result.RowsChanged = rows.Changed();
+    if (kind == JetSqlTranslator::StatementKind::Definition) state.SchemaChanged();
+    return result;
+}
+
 } // namespace
 
 StatementResult StatementRunner::Run(DataConnection& connection, const CString& sql, SqlDialect dialect,
                                      bool allowChanges, std::size_t maxRows) {
     Detail::ConnectionState& state = connection.State();
+    if (state.Server()) {
+        if (dialect != SqlDialect::Jet)
+            throw DatabaseException("SQLite's own SQL cannot run on a PostgreSQL server; give the statement in Jet SQL",
+                                    sql, 0);
+        return RunOnServer(state, sql, allowChanges, maxRows);
+    }
     StatementResult result;
     if (dialect == SqlDialect::Jet) {
         JetSqlTranslator::StatementKind kind;

@@ -101,10 +101,10 @@ TEST(ConnectionTest, ABusyDatabaseIsWaitedFor) {
     EXPECT_EQ(Convert::ToLong(patient.Execute("SELECT COUNT(*) FROM Page")[0]), 2);
 }
 
-class TextComparisonTest : public DataTest::WebDatabaseTest {};
+class TextComparisonTest : public DataTest::EngineTest {};
 
 // Text compares as Jet compares it: letter case is ignored, also for accented letters.
-TEST_F(TextComparisonTest, IgnoresLetterCaseOfLatinLetters) {
+TEST_P(TextComparisonTest, IgnoresLetterCaseOfLatinLetters) {
     db.Execute("INSERT INTO [User] (Name) VALUES ('Müller')");
     db.Execute("INSERT INTO [User] (Name) VALUES ('Zoë')");
     db.Execute("INSERT INTO [User] (Name) VALUES ('adam')");
@@ -119,6 +119,8 @@ TEST_F(TextComparisonTest, IgnoresLetterCaseOfLatinLetters) {
         order += Convert::ToString(rs[0]).str() + " ";
     EXPECT_EQ(order, "adam Müller Zoë ");
 }
+
+KTWEB_ON_BOTH_ENGINES(TextComparisonTest);
 
 TEST(SqlQuoteTest, ValuesAreQuotedAndFragmentsAreNot) {
     EXPECT_EQ(Sql::Quote("O'Hara's"), "O''Hara''s");
@@ -185,9 +187,9 @@ TEST(SqlQuoteTest, RefusesTextThatIsNotUtf8) {
     EXPECT_EQ(Sql::Format("Name='%s'", CString("Café")), "Name='Café'");
 }
 
-class QuotingTest : public DataTest::WebDatabaseTest {};
+class QuotingTest : public DataTest::EngineTest {};
 
-TEST_F(QuotingTest, AValueHoldingQuotesCannotChangeTheStatement) {
+TEST_P(QuotingTest, AValueHoldingQuotesCannotChangeTheStatement) {
     db.Execute("INSERT INTO Page (Name, ObjectID) VALUES ('Home', 'home')");
     const char* const attacks[] = {"x' OR '1'='1", "Robert'); DELETE FROM Page; --", "'; DROP TABLE Page; SELECT '"};
     for (const char* value : attacks) {
@@ -200,6 +202,8 @@ TEST_F(QuotingTest, AValueHoldingQuotesCannotChangeTheStatement) {
     EXPECT_THROW(db.Execute("SELECT * FROM Page WHERE [Name]=''; DROP TABLE Page; --'"), DatabaseException);
     EXPECT_EQ(Convert::ToLong(db.Execute("SELECT COUNT(*) FROM Page")[0]), 4);
 }
+
+KTWEB_ON_BOTH_ENGINES(QuotingTest);
 
 class StatementCacheTest : public DataTest::WebDatabaseTest {
 protected:

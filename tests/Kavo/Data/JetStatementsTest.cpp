@@ -414,13 +414,21 @@ const Statement kStatements[] = {
 
 // Both databases, created and filled once; each case runs in a transaction that is
 // rolled back, so its changes do not reach the next one.
-class SeededDatabases : public ::testing::Test {
+class SeededDatabases : public ::testing::TestWithParam<DataTest::Engine> {
 protected:
     void SetUp() override {
-        Schema::CreateWebDatabase(folder.File("web.mdb"));
-        Schema::CreateTemplateDatabase(folder.File("Template.mdb"));
-        DataTest::Open(web, folder.File("web.mdb"));
-        DataTest::Open(templates, folder.File("Template.mdb"));
+        if (GetParam() == DataTest::Engine::PostgreSQL) {
+            KTWEB_REQUIRE_TEST_SERVER();
+            webServer = std::make_unique<DataTest::ServerProjectDatabase>(Schema::DatabaseKind::Web);
+            templateServer = std::make_unique<DataTest::ServerProjectDatabase>(Schema::DatabaseKind::Template);
+            web.Open(webServer->Text(), DataConnection::EmptyString, DataConnection::EmptyString);
+            templates.Open(templateServer->Text(), DataConnection::EmptyString, DataConnection::EmptyString);
+        } else {
+            Schema::CreateWebDatabase(folder.File("web.mdb"));
+            Schema::CreateTemplateDatabase(folder.File("Template.mdb"));
+            DataTest::Open(web, folder.File("web.mdb"));
+            DataTest::Open(templates, folder.File("Template.mdb"));
+        }
         DataTransactionGuard seedWeb = web.BeginTransaction();
         for (const char* sql : kWebRows) web.Execute(sql);
         seedWeb.Commit();
@@ -431,11 +439,12 @@ protected:
     DataConnection& Connection(Db db) { return db == Db::Web ? web : templates; }
 
     DataTest::TempFolder folder;
+    std::unique_ptr<DataTest::ServerProjectDatabase> webServer, templateServer;
     DataConnection web;
     DataConnection templates;
 };
 
-TEST_F(SeededDatabases, EveryStatementRunsWithItsMeaning) {
+TEST_P(SeededDatabases, EveryStatementRunsWithItsMeaning) {
     for (const Statement& s : kStatements) {
         SCOPED_TRACE(testing::Message() << s.use << ": " << s.sql);
         DataConnection& db = Connection(s.db);
@@ -518,7 +527,7 @@ CString TableOf(const char* source) {
     return CString(text);
 }
 
-TEST_F(SeededDatabases, EveryStoreSourceWritesItsRow) {
+TEST_P(SeededDatabases, EveryStoreSourceWritesItsRow) {
     for (const UpdateSource& s : kUpdateSources) {
         SCOPED_TRACE(s.source);
         DataConnection& db = Connection(s.db);
@@ -548,5 +557,7 @@ TEST_F(SeededDatabases, EveryStoreSourceWritesItsRow) {
         EXPECT_EQ(Kavo::Convert::ToLong(stored[0]), 1);
     }
 }
+
+KTWEB_ON_BOTH_ENGINES(SeededDatabases);
 
 } // namespace

@@ -11,7 +11,7 @@ using Kavo::Convert;
 
 namespace {
 
-class RecordsetTest : public DataTest::WebDatabaseTest {
+class RecordsetTest : public DataTest::EngineTest {
 protected:
     // A page with a value of every kind; returns its new ID.
     long AddPage(const char* name, const char* objectId) {
@@ -29,7 +29,7 @@ protected:
     }
 };
 
-TEST_F(RecordsetTest, ValuesReadBackAsTheirColumnTypes) {
+TEST_P(RecordsetTest, ValuesReadBackAsTheirColumnTypes) {
     const long id = AddPage("Home", "home");
     DataRecordset rs = db.Execute(Sql::Format("SELECT * FROM Page WHERE ID=%d", id));
     ASSERT_FALSE(rs.Eof());
@@ -64,7 +64,7 @@ TEST_F(RecordsetTest, ValuesReadBackAsTheirColumnTypes) {
     EXPECT_THROW(DataRecordset()["Name"], DatabaseException);
 }
 
-TEST_F(RecordsetTest, ColumnsAreFoundByNameInAnyOrderAndLetterCase) {
+TEST_P(RecordsetTest, ColumnsAreFoundByNameInAnyOrderAndLetterCase) {
     AddPage("Home", "home");
     DataRecordset rs = db.Execute("SELECT * FROM Page");
     ASSERT_GT(rs.GetFieldCount(), 30);
@@ -83,7 +83,7 @@ TEST_F(RecordsetTest, ColumnsAreFoundByNameInAnyOrderAndLetterCase) {
     EXPECT_EQ(Convert::ToString(twice[1]), "home");
 }
 
-TEST_F(RecordsetTest, AutoNumbersAreNotReusedAfterADelete) {
+TEST_P(RecordsetTest, AutoNumbersAreNotReusedAfterADelete) {
     EXPECT_EQ(AddPage("a", "a"), 1);
     EXPECT_EQ(AddPage("b", "b"), 2);
     db.Execute("DELETE FROM Page WHERE ID=2");
@@ -91,7 +91,7 @@ TEST_F(RecordsetTest, AutoNumbersAreNotReusedAfterADelete) {
     EXPECT_EQ(AddPage("c", "c"), 3);
 }
 
-TEST_F(RecordsetTest, AnOpenedRowIsWrittenBackByItsRowId) {
+TEST_P(RecordsetTest, AnOpenedRowIsWrittenBackByItsRowId) {
     AddPage("a", "a");
     const long id = AddPage("b", "b");
     DataRecordset rs;
@@ -116,7 +116,7 @@ TEST_F(RecordsetTest, AnOpenedRowIsWrittenBackByItsRowId) {
     EXPECT_THROW(rs.Update(), DatabaseException);
 }
 
-TEST_F(RecordsetTest, ValuesAreConvertedToTheColumnType) {
+TEST_P(RecordsetTest, ValuesAreConvertedToTheColumnType) {
     DataRecordset rs;
     rs.OpenForUpdate(db, "Page");
     rs.AddNew();
@@ -144,7 +144,7 @@ TEST_F(RecordsetTest, ValuesAreConvertedToTheColumnType) {
     EXPECT_THROW(rs["ActiveBegin"] = invalid, DatabaseException);
 }
 
-TEST_F(RecordsetTest, TextLongerThanItsColumnIsRefused) {
+TEST_P(RecordsetTest, TextLongerThanItsColumnIsRefused) {
     DataRecordset rs;
     rs.OpenForUpdate(db, "Page");
     EXPECT_EQ(rs.GetFieldDefinedSize("ObjectID"), 50);
@@ -174,7 +174,7 @@ TEST_F(RecordsetTest, TextLongerThanItsColumnIsRefused) {
     EXPECT_EQ(db.Execute("SELECT * FROM PageItemView").GetFieldDefinedSize("ObjectID"), 50);
 }
 
-TEST_F(RecordsetTest, OnlyRecordSetsOpenedForUpdateOfOneTableWrite) {
+TEST_P(RecordsetTest, OnlyRecordSetsOpenedForUpdateOfOneTableWrite) {
     AddPage("a", "a");
     DataRecordset read = db.Execute("SELECT * FROM Page");
     EXPECT_THROW(read["Name"] = "x", DatabaseException);
@@ -189,7 +189,7 @@ TEST_F(RecordsetTest, OnlyRecordSetsOpenedForUpdateOfOneTableWrite) {
     EXPECT_THROW(rs["NextPosition"] = 3, DatabaseException) << "a calculated column cannot be written";
 }
 
-TEST_F(RecordsetTest, CopiesShareTheirPositionAndFieldsOutliveTheirRecordSet) {
+TEST_P(RecordsetTest, CopiesShareTheirPositionAndFieldsOutliveTheirRecordSet) {
     AddPage("a", "a");
     AddPage("b", "b");
     DataRecordset first = db.Execute("SELECT Name FROM Page ORDER BY ID");
@@ -211,7 +211,7 @@ TEST_F(RecordsetTest, CopiesShareTheirPositionAndFieldsOutliveTheirRecordSet) {
     EXPECT_EQ(seen, "aa ab ba bb ");
 }
 
-TEST_F(RecordsetTest, DumpNamesEveryColumnOfTheRow) {
+TEST_P(RecordsetTest, DumpNamesEveryColumnOfTheRow) {
     db.Execute("INSERT INTO Attribute (Name, [Value], Entail) VALUES ('it''s', 'x', TRUE)");
     DataRecordset rs = db.Execute("SELECT * FROM Attribute");
     EXPECT_EQ(rs.Dump(), "ID=1; ArticleID=NULL; PageID=NULL; Name='it's'; Value='x'; Entail=true");
@@ -219,7 +219,7 @@ TEST_F(RecordsetTest, DumpNamesEveryColumnOfTheRow) {
     EXPECT_EQ(rs.Dump(), "(no current row)");
 }
 
-TEST_F(RecordsetTest, SettingsKeepOneRowPerName) {
+TEST_P(RecordsetTest, SettingsKeepOneRowPerName) {
     SettingsRecordset settings(db);
     settings.StoreValue("ModifyDate", _variant_t(45000.25));
     settings.StoreValue("BadUrlAddress", _variant_t("oid://page/x"));
@@ -234,5 +234,7 @@ TEST_F(RecordsetTest, SettingsKeepOneRowPerName) {
     EXPECT_EQ(rows, "BadUrlAddress=oid://page/x;Empty=NULL;ModifyDate=45001.5;");
     EXPECT_EQ(_variant_t(db.Execute("SELECT [Value] FROM Settings WHERE [Name]='ModifyDate'")[0]).GetType(), VT_BSTR);
 }
+
+KTWEB_ON_BOTH_ENGINES(RecordsetTest);
 
 } // namespace

@@ -23,9 +23,10 @@ std::vector<CString> FieldNames(DataRecordset rs) {
     return names;
 }
 
-class SchemaTest : public DataTest::WebDatabaseTest {};
+class SchemaTest : public DataTest::EngineTest {};
 
-TEST_F(SchemaTest, ANewWebDatabaseHasEveryTableAndBothViews) {
+TEST_P(SchemaTest, ANewWebDatabaseHasEveryTableAndBothViews) {
+    KTWEB_FILE_ONLY("the file's own schema table and pragmas");
     auto tables = Column(db, "SELECT name FROM sqlite_schema WHERE type='table' AND name NOT LIKE 'sqlite%' ORDER BY rowid");
     EXPECT_EQ(tables, Schema::GetTableNames(Schema::DatabaseKind::Web));
     EXPECT_EQ(Column(db, "SELECT name FROM sqlite_schema WHERE type='view' ORDER BY name"),
@@ -44,7 +45,7 @@ TEST_F(SchemaTest, ANewWebDatabaseHasEveryTableAndBothViews) {
     EXPECT_EQ(std::find(form.begin(), form.end(), CString("ID")), form.end()) << "the view has no plain ID";
 }
 
-TEST_F(SchemaTest, ViewsJoinItemsWithTheirContent) {
+TEST_P(SchemaTest, ViewsJoinItemsWithTheirContent) {
     db.Execute("INSERT INTO PageItem (ID, PageID, Name) VALUES (1, 7, 'article')");
     db.Execute("INSERT INTO Article (ID, ArticleStyle, FieldValues, [Index]) VALUES (1, 'News', '<fields/>', 'a')");
     db.Execute("INSERT INTO PageItem (ID, PageID, Name) VALUES (2, 7, 'database')");
@@ -66,6 +67,8 @@ TEST_F(SchemaTest, ViewsJoinItemsWithTheirContent) {
     forms.MoveNext();
     EXPECT_TRUE(forms.Eof()) << "one row per form asset";
 }
+
+KTWEB_ON_BOTH_ENGINES(SchemaTest);
 
 TEST(SchemaCreation, TemplateDatabaseAndRefusals) {
     DataTest::TempFolder folder;

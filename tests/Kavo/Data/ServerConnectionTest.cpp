@@ -162,10 +162,11 @@ TEST(ServerConnectionTest, OnlyOurProjectDatabaseOfTheKindAskedPasses) {
     const std::string wrongKind = OpenError(database.Text("Project Kind=Template;"));
     EXPECT_NE(wrongKind.find("is a web project database, not a template project database"), std::string::npos)
         << wrongKind;
-    // Found and accepted; running statements on the server comes later.
-    const std::string found = OpenError(database.Text("Project Kind=Web;"));
-    EXPECT_NE(found.find("cannot run statements on a server yet"), std::string::npos) << found;
-    EXPECT_EQ(found.find(database.Address().password), std::string::npos) << found;
+    // Found and accepted.
+    DataConnection connection;
+    connection.Open(database.Text("Project Kind=Web;"), DataConnection::EmptyString, DataConnection::EmptyString);
+    EXPECT_TRUE(connection.IsOnServer());
+    EXPECT_EQ(connection.GetDatabaseFile(), "");
 
     EXPECT_THROW(session.ExecuteCommand("SELECT * FROM no_such_table"), DatabaseException);
 }

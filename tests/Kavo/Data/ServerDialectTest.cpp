@@ -41,10 +41,16 @@ TEST(ServerDialectTest, GivesThePostgreSqlText) {
         {"SELECT * FROM Page WHERE Name LIKE 'a%' AND Title NOT LIKE 'b!_%' ESCAPE '!'",
          "SELECT * FROM \"Page\" WHERE \"Name\" ILIKE $1 ESCAPE '' AND \"Title\" NOT ILIKE $2 ESCAPE $3"},
         {"DELETE * FROM [FileChange]", "DELETE FROM \"FileChange\""},
+        // A column beside an aggregate is one of the counted rows' values, as in a file.
+        {"SELECT COUNT(*),[Name] FROM TagTemplate WHERE [Name]='BOX'",
+         "SELECT COUNT(*), MIN(\"Name\") AS \"Name\" FROM \"TagTemplate\" WHERE \"Name\"=$1"},
+        {"SELECT COUNT(*), Name FROM Page GROUP BY Name", "SELECT COUNT(*), \"Name\" FROM \"Page\" GROUP BY \"Name\""},
+        {"INSERT INTO Page (Name) VALUES ('a')", "INSERT INTO \"Page\" (\"Name\") VALUES ($1)"},
         {"SELECT ID MOD 2 FROM Page", "SELECT \"ID\" % $1 FROM \"Page\""},
     };
     for (const auto& [jet, server] : cases) EXPECT_EQ(ForServer(jet), server) << jet;
-    EXPECT_THROW(ForServer("SELECT * FROM Page", true), DatabaseException);
+    EXPECT_EQ(ForServer("SELECT Name FROM Page WHERE ID=1", true),
+              "SELECT ctid AS \"ktweb_rowid\", \"Name\" FROM \"Page\" WHERE \"ID\"=$1");
     EXPECT_THROW(ForServer("SELECT * FROM Page WHERE LIKE 'a'"), DatabaseException);
 }
 

@@ -54,4 +54,14 @@ private:
     Kavo::Data::ServerAddress m_address;
 };
 
+// An empty project database of that kind on the test server, made by ServerSchema in a
+// database of its own (dropped at the end); Text() is the connection text that opens it.
+class ServerProjectDatabase : public ScratchServerDatabase {
+public:
+    explicit ServerProjectDatabase(Kavo::Data::Schema::DatabaseKind kind) {
+        Kavo::Data::ServerSession session(Address());
+        Kavo::Data::ServerSchema::CreateDatabase(session, kind);
+    }
+};
+
 } // namespace DataTest

@@ -14,7 +14,7 @@ using Kavo::Convert;
 
 namespace {
 
-class TransactionTest : public DataTest::WebDatabaseTest {
+class TransactionTest : public DataTest::EngineTest {
 protected:
     void Add(const char* name) { db.Execute(Sql::Format("INSERT INTO Page (Name) VALUES ('%s')", name)); }
     std::string Names() {
@@ -25,7 +25,7 @@ protected:
     }
 };
 
-TEST_F(TransactionTest, CommitKeepsAndAnUncommittedGuardUndoes) {
+TEST_P(TransactionTest, CommitKeepsAndAnUncommittedGuardUndoes) {
     {
         DataTransactionGuard guard = db.BeginTransaction();
         Add("kept");
@@ -47,7 +47,7 @@ TEST_F(TransactionTest, CommitKeepsAndAnUncommittedGuardUndoes) {
     EXPECT_EQ(db.GetTransactionDepth(), 0);
 }
 
-TEST_F(TransactionTest, NestedTransactionsEndOnTheirOwn) {
+TEST_P(TransactionTest, NestedTransactionsEndOnTheirOwn) {
     DataTransactionGuard outer = db.BeginTransaction();
     Add("outer");
     {
@@ -78,7 +78,8 @@ TEST_F(TransactionTest, NestedTransactionsEndOnTheirOwn) {
 
 // A child process commits one transaction, writes a second without committing and is
 // killed; the reopened file holds exactly the first.
-TEST_F(TransactionTest, ACommitSurvivesACrashAndAnUnfinishedTransactionLeavesNothing) {
+TEST_P(TransactionTest, ACommitSurvivesACrashAndAnUnfinishedTransactionLeavesNothing) {
+    KTWEB_FILE_ONLY("the journal of a killed process");
     db.Close();
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
@@ -120,5 +121,7 @@ TEST_F(TransactionTest, ACommitSurvivesACrashAndAnUnfinishedTransactionLeavesNot
     EXPECT_EQ(Convert::ToLong(db.Execute("SELECT COUNT(*) FROM Page WHERE Name LIKE 'committed%'")[0]), 100);
     EXPECT_EQ(Convert::ToLong(db.Execute("SELECT COUNT(*) FROM Page WHERE Name LIKE 'open%'")[0]), 0);
 }
+
+KTWEB_ON_BOTH_ENGINES(TransactionTest);
 
 } // namespace
