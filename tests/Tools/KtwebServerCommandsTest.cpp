@@ -73,6 +73,15 @@ TEST_F(KtwebServerCommands, MigratesToTheServerAndBack) {
     EXPECT_FALSE(std::filesystem::exists(root("MySite/web.mdb")));
     EXPECT_TRUE(std::filesystem::exists(root("MySite/web.mdb.migrated")));
 
+    // The folder now works on the server: reads, a change, and info naming the engine.
+    const Result info = Ktweb("info " + site);
+    EXPECT_NE(info.out.find("database:            PostgreSQL server " + server.Address().Describe().str()),
+              std::string::npos)
+        << info.out;
+    EXPECT_EQ(info.out.find(server.Address().password), std::string::npos) << info.out;
+    EXPECT_NE(Ktweb("tree " + site).out.find("  Über uns [Main_Site$Ueber_uns]"), std::string::npos);
+    ASSERT_EQ(Ktweb("add-page " + site + " Main_Site 'Added on the server'").code, 0);
+
     // Back into the folder's own file: the project opens it again, with every page.
     const Result back = Ktweb("migrate " + site + " " + ShellWord(root("MySite/web.mdb")));
     ASSERT_EQ(back.code, 0) << back.out;
@@ -80,6 +89,7 @@ TEST_F(KtwebServerCommands, MigratesToTheServerAndBack) {
     const Result tree = Ktweb("tree " + site);
     EXPECT_NE(tree.out.find("  Über uns [Main_Site$Ueber_uns]"), std::string::npos) << tree.out;
     EXPECT_NE(tree.out.find("Tom's Café"), std::string::npos) << tree.out;
+    EXPECT_NE(tree.out.find("Added on the server"), std::string::npos) << tree.out;
 }
 
 } // namespace
