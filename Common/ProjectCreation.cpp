@@ -24,7 +24,7 @@ Filename ProjectFolder(const CString& folder) {
 
 ProjectCreation::Result ProjectCreation::CreateWebProject(const CString& folder) {
     const Filename base = ProjectFolder(folder);
-    for (const char* existing : {"web.mdb", "Web/web.mdb"})
+    for (const char* existing : {"web.mdb", "web.server", "Web/web.mdb", "Web/web.server"})
         if (!Filename::FindChildNoCase(base, existing).IsEmpty())
             throw Kavo::ApplicationException("The folder '%s' already holds a web project.", base.GetPath());
     Result result;

@@ -114,7 +114,8 @@ bool WebManagerBase::IsValidWebPath(const CString& path, CString* const database
     try {
         Kavo::IO::Filename folder(path);
         if (folder.IsEmpty() || !folder.DirectoryExists()) return false;
-        for (const char* name : {"web.mdb", "Web/web.mdb"}) {
+        // A connection file stands for the database it names on a server.
+        for (const char* name : {"web.server", "web.mdb", "Web/web.server", "Web/web.mdb"}) {
             const Kavo::IO::Filename database = Kavo::IO::Filename::FindChildNoCase(folder, name);
             if (!database.IsEmpty() && database.FileExists()) {
                 if (databasePath) *databasePath = database.GetPath();

@@ -82,8 +82,10 @@ public:
     // Sets the project's modification date to now (nothing without a project).
     virtual void MarkWebAsModified();
 
-    // True when path is a folder holding "web.mdb", or whose subfolder "Web" holds it
-    // (the database directly in the folder wins); the database file goes to databasePath.
+    // True when path is a folder holding "web.mdb" or the connection file "web.server"
+    // (a database on a server), or whose subfolder "Web" holds one (the folder itself
+    // wins, and a connection file wins over "web.mdb" beside it, which opening then
+    // refuses); the file goes to databasePath.
     // Fixed names are found whatever their letter case. Never throws.
     static bool IsValidWebPath(const CString& path, CString* const databasePath);
     // The database file of the project at path (a file path stands for its folder);

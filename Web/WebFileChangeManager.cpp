@@ -413,7 +413,10 @@ std::vector<Found> Scan(Kavo::Data::DataConnection& db, const Filename& folder, 
 
 Excluded ExcludedFiles(WebProject* web) {
     Excluded excluded;
-    const fs::path database = fs::path(Connection(web).GetDatabaseFile().str()).lexically_normal();
+    CString file = Connection(web).GetDatabaseFile();
+    // A project on a server has its connection file there instead, password and all.
+    if (file.IsEmpty()) file = WebManagerBase::MakeValidWebDatabasePath(web->Settings.get_BaseFolder().GetPath());
+    const fs::path database = fs::path(file.str()).lexically_normal();
     excluded.databaseFolder = database.parent_path().string();
     for (const char* suffix : {"", "-wal", "-shm", "-journal"})
         excluded.databaseNames.push_back(database.filename().string() + suffix);

@@ -4,8 +4,10 @@
 #include "Framework/ComError.h"
 #include "Kavo/Convert.h"
 #include "Kavo/Data/DataConnection.h"
+#include "Kavo/Data/DatabaseException.h"
 #include "Kavo/Data/SettingsRecordset.h"
 #include "Kavo/Data/Schema.h"
+#include "Kavo/Data/ServerMigration.h"
 #include "Kavo/Data/SqlQuote.h"
 #include "Kavo/IO/IOException.h"
 #include "Kavo/Security/Cryptography/Simple.h"
@@ -22,6 +24,7 @@
 
 
 #include <boost/make_shared.hpp>
+#include <fmt/format.h>
 #include <fmt/printf.h>
 
 #include <cerrno>
@@ -407,9 +410,15 @@ Kavo::Data::DataConnection& WebSettings::get_Connection() const {
     if (!m_connection->IsOpen()) {
         const CString database = WebManagerBase::MakeValidWebDatabasePath(m_baseFolder.GetPath());
         if (database.IsEmpty()) RaiseMessage<Kavo::ApplicationException>(IDS_WEBPROJECT_INVALID_PATH, m_baseFolder.GetPath());
-        m_connection->Open(
-            Kavo::Data::DataConnection::GenerateJetConnectionString(database, Kavo::Data::Schema::DatabaseKind::Web),
-            Kavo::Data::DataConnection::EmptyString, Kavo::Data::DataConnection::EmptyString);
+        try {
+            m_connection->Open(Kavo::Data::WebDatabaseConnectionString(database),
+                               Kavo::Data::DataConnection::EmptyString, Kavo::Data::DataConnection::EmptyString);
+        } catch (const Kavo::Data::DatabaseException& e) {
+            // The server's messages name it, not the file that sent the project there.
+            if (!Kavo::Data::IsServerConnectionFile(database) || e.GetMessage().Find(database) >= 0) throw;
+            throw Kavo::Data::DatabaseException(
+                CString(fmt::format("{} (the server named in '{}')", e.GetMessage().view(), database.view())));
+        }
     }
     return *m_connection;
 }

@@ -51,7 +51,9 @@ public:
 };
 
 // Registers every pair for the given rounds, runs them and prints the table of ratios.
-inline void Run(int& argc, char** argv, const std::vector<Pair>& pairs, int rounds = 5) {
+// byWallTime judges the target by elapsed time, for work done partly in another process
+// (a database server) that the processor time of this one does not count.
+inline void Run(int& argc, char** argv, const std::vector<Pair>& pairs, int rounds = 5, bool byWallTime = false) {
     for (const Pair& pair : pairs)
         for (int round = 0; round < rounds; ++round) {
             benchmark::RegisterBenchmark((std::string(pair.name) + " / library").c_str(), pair.library)
@@ -64,15 +66,16 @@ inline void Run(int& argc, char** argv, const std::vector<Pair>& pairs, int roun
     Reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
-    std::printf("\n%-40s %12s %12s %8s %8s %12s\n", "best round (processor time)", "library ms", "hand ms", "ratio",
-                "target", "wall ratio");
+    auto& judged = byWallTime ? reporter.bestWall : reporter.best;
+    auto& other = byWallTime ? reporter.best : reporter.bestWall;
+    std::printf("\n%-40s %12s %12s %8s %8s %12s\n", byWallTime ? "best round (wall time)" : "best round (processor time)",
+                "library ms", "hand ms", "ratio", "target", byWallTime ? "cpu ratio" : "wall ratio");
     for (const Pair& pair : pairs) {
         const std::string lib = std::string(pair.name) + " / library", hand = std::string(pair.name) + " / hand";
-        if (!reporter.best.count(lib) || !reporter.best.count(hand)) continue;
-        const double ratio = reporter.best[lib] / reporter.best[hand];
-        std::printf("%-40s %12.1f %12.1f %8.2f %7s%.1f %-6s %6.2f\n", pair.name, reporter.best[lib],
-                    reporter.best[hand], ratio, "<=", pair.target, ratio <= pair.target ? "met" : "MISSED",
-                    reporter.bestWall[lib] / reporter.bestWall[hand]);
+        if (!judged.count(lib) || !judged.count(hand)) continue;
+        const double ratio = judged[lib] / judged[hand];
+        std::printf("%-40s %12.1f %12.1f %8.2f %7s%.1f %-6s %6.2f\n", pair.name, judged[lib], judged[hand], ratio, "<=",
+                    pair.target, ratio <= pair.target ? "met" : "MISSED", other[lib] / other[hand]);
     }
 }
 

@@ -170,6 +170,22 @@ cp -r "$SITE" "$OUT"
 START=$("$KTWEB" tree "$SITE" | sed -n 's/^  Products .*-> \///p')
 echo "start page: $(cd "$OUT" && pwd)/$START"
 
+echo; echo "== ktweb migrate: a copy of the site with its database on a private PostgreSQL server, and back"
+if PG_ENV="$(scripts/pg-test-server.sh start 2>/dev/null)"; then
+  eval "$PG_ENV"
+  trap 'scripts/pg-test-server.sh stop "$SERVER_DIR"; rm -rf "$DEMO_DIR"' EXIT
+  TEAM="$DEMO_DIR/TeamSite"
+  cp -r "$SITE" "$TEAM"
+  "$KTWEB" migrate "$TEAM" "$KTWEB_TEST_PG" | sed -n '1p;$p'
+  "$KTWEB" info "$TEAM" | grep '^database:' || true
+  "$KTWEB" tree "$TEAM" | sed -n '1,3p'
+  "$KTWEB" migrate "$TEAM" "$TEAM/web.mdb" | sed -n '1p;$p'
+  scripts/pg-test-server.sh stop "$SERVER_DIR"
+  trap 'rm -rf "$DEMO_DIR"' EXIT
+else
+  echo "(PostgreSQL 15 is not installed: skipped)"
+fi
+
 echo; echo "== ktweb build: breadcrumb, table of contents and a form (kt:grid type=\"form\")"
 "$KTWEB" add-form "$SITE" Kontakt --email info@example.org --success 'oid://page/Main_Site$Products' \
   'textbox:Name*' 'textarea:Nachricht' 'list:Thema:Frage|Lob|Kritik' 'checkbox:Rückruf' 'separator:'

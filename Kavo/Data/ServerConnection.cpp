@@ -495,4 +495,6 @@ void ServerSession::CheckProjectDatabase(std::optional<Schema::DatabaseKind> exp
             m_state->address.database, where.view(), version, Schema::CurrentVersion)));
 }
 
+PGconn* ServerSession::NativeHandle() const { return m_state->conn; }
+
 } // namespace Kavo::Data

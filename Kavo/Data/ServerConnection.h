@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+struct pg_conn; // libpq's PGconn
+
 namespace Kavo::Data {
 
 // A project database on a PostgreSQL server, as a connection text names it:
@@ -76,6 +78,10 @@ public:
 
     // Raises the error for a server of that version when it is older than the minimum.
     static void CheckServerVersion(int serverVersion, const ServerAddress& address);
+
+    // The libpq connection itself, for work the calls above do not cover (COPY, prepared
+    // statements). Owned by the session; valid while it lives.
+    pg_conn* NativeHandle() const;
 
 private:
     std::unique_ptr<Detail::ServerSessionState> m_state;

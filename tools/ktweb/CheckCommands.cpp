@@ -11,6 +11,7 @@
 #include "Kavo/Convert.h"
 #include "Kavo/Data/DataConnection.h"
 #include "Kavo/Data/Schema.h"
+#include "Kavo/Data/ServerMigration.h"
 #include "Kavo/Data/StatementRunner.h"
 #include "Kavo/IO/Filename.h"
 #include "Kavo/Xml/XmlHelper.h"
@@ -48,9 +49,10 @@ CString FindProjectDatabase(const char* command, const char* folder, bool& isWeb
 
 // Opens the project's database as the kind it must be, so that another file is refused.
 void OpenDatabase(DataConnection& connection, const CString& file, bool isWeb, bool write) {
-    CString text = DataConnection::GenerateJetConnectionString(
-        file, isWeb ? Kavo::Data::Schema::DatabaseKind::Web : Kavo::Data::Schema::DatabaseKind::Template);
-    if (!write) text += "Read Only=true;";
+    const bool onServer = isWeb && Kavo::Data::IsServerConnectionFile(file);
+    CString text = isWeb ? Kavo::Data::WebDatabaseConnectionString(file)
+                         : DataConnection::GenerateJetConnectionString(file, Kavo::Data::Schema::DatabaseKind::Template);
+    if (!write && !onServer) text += "Read Only=true;";
     connection.Open(text, DataConnection::EmptyString, DataConnection::EmptyString);
 }
 

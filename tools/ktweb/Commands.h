@@ -88,4 +88,10 @@ int RunBuild(int argc, char** argv); // build DIR [--all] [--strict] [--quiet]
 int RunAddForm(int argc, char** argv); // add-form DIR NAME [--email ..] ... ELEMENT...
 int RunAddFolderAsset(int argc, char** argv); // add-folder-asset DIR NAME SOURCE [DEST] [--subfolders] ...
 
+// Team projects: a web project's database on a PostgreSQL server.
+int RunMigrate(int argc, char** argv); // migrate DIR CONNECTION
+// "SQLite file <path>" or "PostgreSQL server user@host:port/db (named in <file>)" for the
+// web project in the folder (part of "info").
+CString DescribeProjectDatabase(const CString& projectFolder);
+
 } // namespace Ktweb

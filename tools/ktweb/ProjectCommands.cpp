@@ -55,6 +55,7 @@ void PrintInfoText(const WebProject& web) {
     const auto& s = web.Settings;
     std::printf("title:               %s\n", s.get_Title().GetString());
     std::printf("project folder:      %s\n", s.get_BaseFolder().GetString());
+    std::printf("database:            %s\n", DescribeProjectDatabase(s.get_BaseFolder().GetPath()).GetString());
     std::printf("media folder:        %s\n", s.get_MediaFolder().GetString());
     std::printf("images folder:       %s\n", s.get_MediaImagesFolder().GetString());
     std::printf("files folder:        %s\n", s.get_MediaFilesFolder().GetString());
@@ -82,6 +83,7 @@ void PrintInfoJson(const WebProject& web) {
     const auto& s = web.Settings;
     std::printf("{\n");
     std::printf("  \"title\": %s,\n", Json(s.get_Title()).c_str());
+    std::printf("  \"database\": %s,\n", Json(DescribeProjectDatabase(s.get_BaseFolder().GetPath())).c_str());
     std::printf("  \"folders\": {\"project\": %s, \"media\": %s, \"images\": %s, \"files\": %s, \"output\": %s, \"temp\": %s},\n",
                 Json(s.get_BaseFolder().GetPath()).c_str(), Json(s.get_MediaFolder().GetPath()).c_str(),
                 Json(s.get_MediaImagesFolder().GetPath()).c_str(), Json(s.get_MediaFilesFolder().GetPath()).c_str(),

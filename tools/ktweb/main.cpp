@@ -97,7 +97,13 @@ void PrintHelp() {
               "                        separator; *: required; list and radio take the values)\n"
               "  add-folder-asset DIR NAME SOURCE [DEST] [--subfolders] [--include TEXT]... [--exclude TEXT]...\n"
               "                        add a synchronised folder: the files of SOURCE (with --subfolders\n"
-              "                        those below it too) that the rules admit, published to DEST");
+              "                        those below it too) that the rules admit, published to DEST\n"
+              "  migrate DIR CONNECTION\n"
+              "                        copy the project's database, in one transaction with row counts checked,\n"
+              "                        to an empty PostgreSQL database (CONNECTION: Provider=PostgreSQL;Host=..;\n"
+              "                        Port=..;Database=..;User=..;Password=..; or postgresql://...); the folder\n"
+              "                        then holds web.server (owner-only) and web.mdb.migrated. From a project\n"
+              "                        on a server, CONNECTION is a new file: DIR/web.mdb brings it back");
 }
 
 // new-web / new-template: 0 when made, 1 when it failed, 2 for a missing argument.
@@ -168,6 +174,7 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[1], "build") == 0) return Ktweb::RunBuild(argc, argv);
     if (std::strcmp(argv[1], "add-form") == 0) return Ktweb::RunAddForm(argc, argv);
     if (std::strcmp(argv[1], "add-folder-asset") == 0) return Ktweb::RunAddFolderAsset(argc, argv);
+    if (std::strcmp(argv[1], "migrate") == 0) return Ktweb::RunMigrate(argc, argv);
     std::fprintf(stderr, "ktweb: unknown command '%s'\n", argv[1]);
     PrintHelp();
     return 2;
