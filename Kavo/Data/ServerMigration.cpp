@@ -95,7 +95,7 @@ long long PgCount(PGconn* conn, const std::string& table, const std::string& wha
 // A prepared SQLite statement, finalized when it goes.
 class Statement {
 public:
-    Statement(sqlite3* db, const std::string& sql, const std::string& file) : m_db(db) {
+    Statement(sqlite3* db, const std::string& sql, const std::string& file) {
         if (sqlite3_prepare_v2(db, sql.c_str(), -1, &m_stmt, nullptr) != SQLITE_OK)
             throw DatabaseException(
                 CString(fmt::format("Cannot read the database '{}': {}", file, sqlite3_errmsg(db))));
@@ -106,7 +106,6 @@ public:
     sqlite3_stmt* operator*() const { return m_stmt; }
 
 private:
-    sqlite3* m_db;
     sqlite3_stmt* m_stmt = nullptr;
 };
 
