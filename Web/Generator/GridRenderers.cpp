@@ -10,6 +10,7 @@
 #include "Template/TemplateProject.h"
 #include "Template/TemplateProjectHelper.h"
 #include "Template/TemplateProjectsManager.h"
+#include "Web/Generator/OutputFiles.h"
 #include "Web/Generator/SiteBuilder.h"
 #include "Web/WebArticle.h"
 #include "Web/WebAssetCategory.h"
@@ -45,38 +46,13 @@ using Common::Template::GridTemplate;
 using Common::Template::HtmlGridDefinition;
 using Common::Template::ItemTemplate;
 
+using namespace Detail;
+
 namespace {
 
 namespace fs = std::filesystem;
 
 constexpr std::string_view DefaultEntryMarkup = "<a href=\"<kt:page-url/>\"><kt:page-name/></a>";
-
-// A relative path that names no parent and no root, so that it stays below its base.
-bool StaysBelow(const std::string& relative) {
-    const fs::path path(relative);
-    if (relative.empty() || path.is_absolute() || path.has_root_name() || path.has_root_directory()) return false;
-    for (const auto& part : path)
-        if (part == "..") return false;
-    return true;
-}
-
-// Writes bytes to path unless the file holds them already; true when it wrote.
-bool WriteIfChanged(const fs::path& path, std::string_view bytes) {
-    {
-        std::ifstream in(path, std::ios::binary);
-        if (in) {
-            std::ostringstream held;
-            held << in.rdbuf();
-            if (held.str() == bytes) return false;
-        }
-    }
-    fs::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) throw Kavo::ApplicationException("cannot write \"%s\"", path.string().c_str());
-    return true;
-}
 
 // A URL taken from stored text, safe inside a quoted attribute: bytes that would end the
 // attribute or the tag are escaped, everything else stays (so "?", "#" and "%" keep their sense).
@@ -92,27 +68,6 @@ std::string SafeUrl(std::string_view url) {
     return out;
 }
 
-// A path below the output folder as a URL path.
-std::string UrlPath(std::string_view path) {
-    std::string out;
-    for (const char c : path) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte <= 0x20 || byte == 0x7F || std::string_view("\"'<>#%?\\").find(c) != std::string_view::npos)
-            out += fmt::format("%{:02X}", byte);
-        else
-            out += c;
-    }
-    return out;
-}
-
-// "../" once for every folder of relative: from its folder up to the output folder.
-std::string UpToOutput(std::string_view relative) {
-    std::string up;
-    for (const char c : relative)
-        if (c == '/') up += "../";
-    return up;
-}
-
 // An object id as a file name: letters, digits, "-", "_" and "." kept, others "_".
 std::string FileNameOf(std::string_view objectID) {
     std::string name;
@@ -126,20 +81,6 @@ std::string FileNameOf(std::string_view objectID) {
 }
 
 using LinkResolver = GridRenderers::LinkResolver;
-
-class OutputStore : public WebPublishStoreManagerBase {
-public:
-    using WebPublishStoreManagerBase::WebPublishStoreManagerBase;
-    void Record(const CString& relativePath, const CString& templateName, const CString& objectName, long type) {
-        WebPublishStoreItemBase item(GetWeb());
-        item.PathName = relativePath;
-        item.TemplateName = templateName;
-        item.ObjectName = objectName;
-        item.Type = type;
-        item.Date = COleDateTime::GetCurrentTime();
-        StoreSingleItem(&item, LoadByPath);
-    }
-};
 
 
 // The display text of one field value, as pages show it: image and URL fields give the

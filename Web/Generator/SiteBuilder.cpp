@@ -13,6 +13,7 @@
 #include "Template/TemplateProjectSettings.h"
 #include "Template/TemplateProjectsManager.h"
 #include "Web/Generator/GridRenderers.h"
+#include "Web/Generator/OutputFiles.h"
 #include "Web/WebArticle.h"
 #include "Web/WebArticleStyle.h"
 #include "Web/WebAssetManager.h"
@@ -51,24 +52,9 @@ using Common::Template::GridTemplate;
 using Common::Template::HtmlGridDefinition;
 using Common::Template::ItemTemplate;
 
+using namespace Detail;
+
 namespace {
-
-std::string ReadFile(const std::filesystem::path& path, bool& exists) {
-    std::ifstream in(path, std::ios::binary);
-    exists = static_cast<bool>(in);
-    std::ostringstream text;
-    if (exists) text << in.rdbuf();
-    return text.str();
-}
-
-// A relative path that names no parent and no root, so that it stays below its base.
-bool StaysBelow(const CString& relative) {
-    const std::filesystem::path path(relative.GetString());
-    if (relative.IsEmpty() || path.is_absolute() || path.has_root_name() || path.has_root_directory()) return false;
-    for (const auto& part : path)
-        if (part == "..") return false;
-    return true;
-}
 
 // What a template's markup sees of one article or database row on one page.
 class ItemValues : public IItemMarkupValues {
@@ -133,46 +119,6 @@ public:
 private:
     const WebPage& m_page;
     CString m_url;
-};
-
-// Writes bytes to path unless the file holds them already; true when it wrote.
-bool WriteIfChanged(const std::filesystem::path& path, std::string_view bytes) {
-    bool exists = false;
-    if (ReadFile(path, exists) == bytes && exists) return false;
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) throw Kavo::ApplicationException("cannot write \"%s\"", path.string().c_str());
-    return true;
-}
-
-// A relative path as a URL path: "/" kept, bytes that would end or change it escaped.
-std::string UrlPath(std::string_view path) {
-    std::string out;
-    for (const char c : path) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte <= 0x20 || byte == 0x7F || std::string_view("\"'<>#%?\\").find(c) != std::string_view::npos)
-            out += fmt::format("%{:02X}", byte);
-        else
-            out += c;
-    }
-    return out;
-}
-
-// The generator's entries in the publish store: one row per output path.
-class OutputStore : public WebPublishStoreManagerBase {
-public:
-    using WebPublishStoreManagerBase::WebPublishStoreManagerBase;
-    void Record(const CString& relativePath, const CString& templateName, const CString& objectName, long type) {
-        WebPublishStoreItemBase item(GetWeb());
-        item.PathName = relativePath;
-        item.TemplateName = templateName;
-        item.ObjectName = objectName;
-        item.Type = type;
-        item.Date = COleDateTime::GetCurrentTime();
-        StoreSingleItem(&item, LoadByPath);
-    }
 };
 
 bool IsNavigation(HtmlGridDefinition::GridTypeEnum type) {
@@ -288,7 +234,7 @@ BuildReport SiteBuilder::Build(bool all, const std::function<void(int done, int 
             try {
                 const CString text = RenderPage(*page, report);
                 const CString relative = registry->GetRelativePageFileName(page.get(), design.get()).GetPath();
-                if (!StaysBelow(relative))
+                if (!StaysBelow(relative.GetString()))
                     throw Kavo::ApplicationException("its output file \"%s\" lies outside the output folder",
                                                      relative.GetString());
                 const std::filesystem::path output =
@@ -818,7 +764,7 @@ CString SiteBuilder::ResolveLink(const CString& link, WebPage& page, BuildReport
 CString SiteBuilder::CopyAsset(const Kavo::IO::Filename& source, const CString& folder, BuildReport& report) {
     const CString relative = folder + "/" + source.GetNameAndExt();
     // Names come from the project's tables: one that would climb out is no link.
-    if (!StaysBelow(relative) || source.GetNameAndExt().IsEmpty()) return "";
+    if (!StaysBelow(relative.GetString()) || source.GetNameAndExt().IsEmpty()) return "";
     bool exists = false;
     const std::string bytes = ReadFile(std::filesystem::path(source.GetString()), exists);
     if (!exists || !source.FileExists()) return "";
@@ -834,8 +780,7 @@ CString SiteBuilder::CopyAsset(const Kavo::IO::Filename& source, const CString& 
         WebFileChangeManager(&m_web).MarkFileAsChanged(CString(target.string()));
     }
     // Up from the page's folder to the output folder, then down to the copy.
-    std::string url;
-    for (const char c : std::string_view(m_pageRelative.GetString())) if (c == '/') url += "../";
+    std::string url = UpToOutput(m_pageRelative.GetString());
     return CString(url + UrlPath(relative.GetString()));
 }
 
