@@ -73,6 +73,53 @@ _variant_t VariantAt(const Detail::Cursor& c, int index) {
     return Detail::ReadValue(c.call.stmt, index, c.kinds[index]);
 }
 
+// The written columns of the current row: their result indexes, and the statement's shape
+// key ('I' or 'U', then two bytes for each table column written).
+void WrittenColumns(const Detail::Cursor& c, const Detail::UpdateRow& row, std::string& key,
+                    std::vector<std::size_t>& written) {
+    key += row.isNew ? 'I' : 'U';
+    for (std::size_t i = 0; i < row.dirty.size(); ++i) {
+        if (!row.dirty[i]) continue;
+        const int column = c.tableColumnOf[i];
+        key += static_cast<char>(column & 0xFF);
+        key += static_cast<char>((column >> 8) & 0xFF);
+        written.push_back(i);
+    }
+}
+
+// The INSERT or UPDATE text that writes those columns: parameter k is mark followed by k;
+// an update names its row by rowColumn = the parameter after the values, cast by rowCast.
+std::string WriteStatementText(const Detail::TableInfo& table, const Detail::Cursor& c,
+                               const std::vector<std::size_t>& written, bool isNew, char mark,
+                               std::string_view rowColumn, std::string_view rowCast) {
+    const auto name = [&](std::size_t k) {
+        return QuoteName(table.columns[static_cast<std::size_t>(c.tableColumnOf[written[k]])].name);
+    };
+    if (isNew && written.empty()) return "INSERT INTO " + QuoteName(table.name) + " DEFAULT VALUES";
+    if (isNew) {
+        std::string names, values;
+        for (std::size_t k = 0; k < written.size(); ++k) {
+            if (k) { names += ','; values += ','; }
+            names += name(k);
+            values += mark + std::to_string(k + 1);
+        }
+        return "INSERT INTO " + QuoteName(table.name) + " (" + names + ") VALUES (" + values + ")";
+    }
+    std::string text = "UPDATE " + QuoteName(table.name) + " SET ";
+    for (std::size_t k = 0; k < written.size(); ++k) {
+        if (k) text += ',';
+        text += name(k);
+        text += '=';
+        text += mark + std::to_string(k + 1);
+    }
+    text += " WHERE ";
+    text += rowColumn;
+    text += '=';
+    text += mark + std::to_string(written.size() + 1);
+    text += rowCast;
+    return text;
+}
+
 } // namespace
 
 DataRecordset::DataRecordset(Detail::Cursor* cursor) : m_cursor(cursor) { Detail::AddRef(m_cursor); }
@@ -406,39 +453,11 @@ void DataRecordset::Update() {
     thread_local std::vector<std::size_t> written;
     key.clear();
     written.clear();
-    for (std::size_t i = 0; i < row.dirty.size(); ++i) {
-        if (!row.dirty[i]) continue;
-        const int column = c.tableColumnOf[i];
-        key += static_cast<char>(column & 0xFF);
-        key += static_cast<char>((column >> 8) & 0xFF);
-        written.push_back(i);
-    }
+    WrittenColumns(c, row, key, written);
     if (!row.isNew && written.empty()) return;
-    key.insert(key.begin(), row.isNew ? 'I' : 'U');
 
-    const std::string& sql = state.WriteText(table, key, [&] {
-        std::string text;
-        if (row.isNew && written.empty()) {
-            text = "INSERT INTO " + QuoteName(table.name) + " DEFAULT VALUES";
-        } else if (row.isNew) {
-            std::string names, values;
-            for (std::size_t k = 0; k < written.size(); ++k) {
-                if (k) { names += ','; values += ','; }
-                names += QuoteName(table.columns[static_cast<std::size_t>(c.tableColumnOf[written[k]])].name);
-                values += '?' + std::to_string(k + 1);
-            }
-            text = "INSERT INTO " + QuoteName(table.name) + " (" + names + ") VALUES (" + values + ")";
-        } else {
-            text = "UPDATE " + QuoteName(table.name) + " SET ";
-            for (std::size_t k = 0; k < written.size(); ++k) {
-                if (k) text += ',';
-                text += QuoteName(table.columns[static_cast<std::size_t>(c.tableColumnOf[written[k]])].name);
-                text += "=?" + std::to_string(k + 1);
-            }
-            text += " WHERE _rowid_=?" + std::to_string(written.size() + 1);
-        }
-        return text;
-    });
+    const std::string& sql = state.WriteText(
+        table, key, [&] { return WriteStatementText(table, c, written, row.isNew, '?', "_rowid_", ""); });
 
     Detail::PreparedCall call = state.PrepareInternal(sql);
     for (std::size_t k = 0; k < written.size(); ++k)
@@ -477,14 +496,8 @@ void DataRecordset::UpdateOnServer() {
     const Detail::TableInfo& table = *c.table;
     Detail::ConnectionState& state = *c.conn;
     std::vector<std::size_t> written;
-    std::string key(1, row.isNew ? 'I' : 'U');
-    for (std::size_t i = 0; i < row.dirty.size(); ++i) {
-        if (!row.dirty[i]) continue;
-        const int column = c.tableColumnOf[i];
-        key += static_cast<char>(column & 0xFF);
-        key += static_cast<char>((column >> 8) & 0xFF);
-        written.push_back(i);
-    }
+    std::string key;
+    WrittenColumns(c, row, key, written);
     if (!row.isNew && written.empty()) return;
 
     // The row's ctid comes back, and for a new row its auto-number.
@@ -492,27 +505,7 @@ void DataRecordset::UpdateOnServer() {
         std::string returning = " RETURNING ctid";
         if (table.rowIdAlias >= 0)
             returning += ", " + QuoteName(table.columns[static_cast<std::size_t>(table.rowIdAlias)].name);
-        std::string text;
-        if (row.isNew && written.empty()) {
-            text = "INSERT INTO " + QuoteName(table.name) + " DEFAULT VALUES";
-        } else if (row.isNew) {
-            std::string names, values;
-            for (std::size_t k = 0; k < written.size(); ++k) {
-                if (k) { names += ','; values += ','; }
-                names += QuoteName(table.columns[static_cast<std::size_t>(c.tableColumnOf[written[k]])].name);
-                values += '$' + std::to_string(k + 1);
-            }
-            text = "INSERT INTO " + QuoteName(table.name) + " (" + names + ") VALUES (" + values + ")";
-        } else {
-            text = "UPDATE " + QuoteName(table.name) + " SET ";
-            for (std::size_t k = 0; k < written.size(); ++k) {
-                if (k) text += ',';
-                text += QuoteName(table.columns[static_cast<std::size_t>(c.tableColumnOf[written[k]])].name);
-                text += "=$" + std::to_string(k + 1);
-            }
-            text += " WHERE ctid=$" + std::to_string(written.size() + 1) + "::tid";
-        }
-        return text + returning;
+        return WriteStatementText(table, c, written, row.isNew, '$', "ctid", "::tid") + returning;
     });
 
     std::vector<Detail::ServerParameter> parameters;
