@@ -7,6 +7,7 @@
 #include "Kavo/Data/SqlQuote.h"
 
 #include "HandSqlite.h"
+#include "PageRows.h"
 #include "RatioBench.h"
 
 #include <benchmark/benchmark.h>
@@ -22,6 +23,8 @@
 #include <vector>
 
 using namespace Kavo::Data;
+
+using PageRows::WritePage;
 
 namespace {
 
@@ -97,43 +100,6 @@ void BindPage(sqlite3_stmt* stmt, int n, std::string& scratch) {
     text("nav_hover.gif");
     sqlite3_bind_int(stmt, ++p, 0);
     text("<?xml version='1.0' encoding='UTF-8'?><values><general BadUrlAddress=\"\" BadUrlTarget=\"\"/></values>");
-}
-
-// The same values through a record set, as the page entity stores them.
-void WritePage(DataRecordset& rs, int n) {
-    if (n < 10) rs["ParentPageID"] = DataField::Null(); else rs["ParentPageID"] = n / 10;
-    rs["ProjectFolderID"] = 1;
-    rs["Type"] = 0;
-    rs["BuildState"] = n % 2;
-    rs["WorkflowState"] = 2;
-    rs["Position"] = n % 10;
-    rs["ObjectID"] = CString(fmt::format("page-{:06d}", n));
-    rs["DateCreated"] = COleDateTime(45000.25 + n / 1000.0);
-    rs["DateChanged"] = COleDateTime(45100.5);
-    rs["Creator"] = "editor";
-    rs["LastEditor"] = "editor";
-    rs["CurrentEditor"] = DataField::Null();
-    rs["Active"] = true;
-    rs["ActiveBegin"] = COleDateTime::Null();
-    rs["ActiveEnd"] = COleDateTime::Null();
-    rs["Visible"] = true;
-    rs["Name"] = CString(fmt::format("Page {}", n));
-    rs["Title"] = CString(fmt::format("The title of page number {}", n));
-    rs["Description"] =
-        CString(fmt::format("A description of page {} that is long enough to look like the text a user writes.", n));
-    rs["FileName"] = CString(fmt::format("page{}", n));
-    rs["FileType"] = ".html";
-    rs["Folder"] = "folder";
-    rs["RootFolder"] = "/site/section";
-    rs["TargetUrl"] = DataField::Null();
-    rs["TargetTarget"] = DataField::Null();
-    rs["Template"] = "main.htm";
-    rs["Image"] = "nav.gif";
-    rs["ImageOpen"] = "nav_open.gif";
-    rs["ImageActive"] = "nav_active.gif";
-    rs["ImageHover"] = "nav_hover.gif";
-    rs["AlwaysBuild"] = false;
-    rs["Settings"] = "<?xml version='1.0' encoding='UTF-8'?><values><general BadUrlAddress=\"\" BadUrlTarget=\"\"/></values>";
 }
 
 void Generate() {

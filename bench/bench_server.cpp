@@ -10,6 +10,7 @@
 #include "Kavo/Data/ServerConnection.h"
 #include "Kavo/Data/SqlQuote.h"
 
+#include "PageRows.h"
 #include "RatioBench.h"
 
 #include <benchmark/benchmark.h>
@@ -27,6 +28,9 @@
 
 using namespace Kavo::Data;
 
+using PageRows::kSettings;
+using PageRows::WritePage;
+
 namespace {
 
 constexpr int kPages = 100000;
@@ -39,8 +43,6 @@ constexpr const char* kColumns[] = {
     "Visible", "Name", "Title", "Description", "FileName", "FileType", "Folder", "RootFolder", "TargetUrl",
     "TargetTarget", "Template", "Image", "ImageOpen", "ImageActive", "ImageHover", "AlwaysBuild", "Settings"};
 constexpr int kColumnCount = sizeof(kColumns) / sizeof(kColumns[0]);
-constexpr const char* kSettings =
-    "<?xml version='1.0' encoding='UTF-8'?><values><general BadUrlAddress=\"\" BadUrlTarget=\"\"/></values>";
 
 ServerAddress g_admin;         // the server's database given, where the benchmark's own is made
 ServerAddress g_address;       // the benchmark's own database
@@ -138,43 +140,6 @@ struct PageValues {
         put(kSettings);
     }
 };
-
-// The same values through a record set, as the page entity stores them.
-void WritePage(DataRecordset& rs, int n) {
-    if (n < 10) rs["ParentPageID"] = DataField::Null(); else rs["ParentPageID"] = n / 10;
-    rs["ProjectFolderID"] = 1;
-    rs["Type"] = 0;
-    rs["BuildState"] = n % 2;
-    rs["WorkflowState"] = 2;
-    rs["Position"] = n % 10;
-    rs["ObjectID"] = CString(fmt::format("page-{:06d}", n));
-    rs["DateCreated"] = COleDateTime(45000.25 + n / 1000.0);
-    rs["DateChanged"] = COleDateTime(45100.5);
-    rs["Creator"] = "editor";
-    rs["LastEditor"] = "editor";
-    rs["CurrentEditor"] = DataField::Null();
-    rs["Active"] = true;
-    rs["ActiveBegin"] = COleDateTime::Null();
-    rs["ActiveEnd"] = COleDateTime::Null();
-    rs["Visible"] = true;
-    rs["Name"] = CString(fmt::format("Page {}", n));
-    rs["Title"] = CString(fmt::format("The title of page number {}", n));
-    rs["Description"] =
-        CString(fmt::format("A description of page {} that is long enough to look like the text a user writes.", n));
-    rs["FileName"] = CString(fmt::format("page{}", n));
-    rs["FileType"] = ".html";
-    rs["Folder"] = "folder";
-    rs["RootFolder"] = "/site/section";
-    rs["TargetUrl"] = DataField::Null();
-    rs["TargetTarget"] = DataField::Null();
-    rs["Template"] = "main.htm";
-    rs["Image"] = "nav.gif";
-    rs["ImageOpen"] = "nav_open.gif";
-    rs["ImageActive"] = "nav_active.gif";
-    rs["ImageHover"] = "nav_hover.gif";
-    rs["AlwaysBuild"] = false;
-    rs["Settings"] = kSettings;
-}
 
 void Generate() {
     const auto start = std::chrono::steady_clock::now();
