@@ -1,11 +1,15 @@
 // A project database on a server made by an older version of the library is brought up to
 // date when it opens, as a file is: once, in one transaction, or not at all.
+#include "DataTestSupport.h"
 #include "ServerTestSupport.h"
 
+#include "Kavo/Convert.h"
 #include "Kavo/Data/DataConnection.h"
+#include "Kavo/Data/DataRecordset.h"
 #include "Kavo/Data/DatabaseException.h"
 #include "Kavo/Data/Schema.h"
 #include "Kavo/Data/ServerConnection.h"
+#include "Kavo/Data/ServerMigration.h"
 
 #include <latch>
 #include <string>
@@ -90,6 +94,19 @@ TEST_F(ServerUpgradeTest, OlderDatabasesAreUpgradedWhenOpenedAndKeepTheirRows) {
         // A second open finds nothing to do.
         EXPECT_EQ(Open(database->Text()), "opened");
     }
+}
+
+TEST_F(ServerUpgradeTest, AnOlderDatabaseCopiedToAFileIsUpgradedFirst) {
+    MakeOlder(3);
+    DataTest::TempFolder folder;
+    const CString file = folder.File("web.mdb");
+    ServerMigration::CopyServerToFile(database->Text(), Schema::DatabaseKind::Web, file);
+    EXPECT_EQ(Value("SELECT version FROM ktweb_schema"), "4");
+    DataConnection copy;
+    DataTest::Open(copy, file);
+    DataRecordset rows = copy.Execute("SELECT FileSize, FilePath FROM FileChange");
+    EXPECT_TRUE(rows[0].GetValue().IsEmptyOrNull());
+    EXPECT_EQ(Kavo::Convert::ToString(rows[1].GetValue()), "index.html");
 }
 
 TEST_F(ServerUpgradeTest, TwoConnectionsOpeningAtOnceBothOpenTheUpgradedDatabase) {
