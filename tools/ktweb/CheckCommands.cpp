@@ -349,9 +349,10 @@ void CheckValues(DataConnection& connection, Problems& problems, bool isWeb) {
 // by their key, ID or Name.
 void CheckXmlValuesOnServer(DataConnection& connection, Problems& problems) {
     static const char* const columns[][3] = {
-        {"Page", "Settings", "ID"},          {"PageItem", "ImportExportValues", "ID"}, {"Article", "FieldValues", "ID"},
-        {"Database", "FieldValues", "ID"},   {"ArticleStyle", "FieldDefs", "Name"},    {"DatabaseStyle", "FieldDefs", "Name"},
-        {"Asset", "Settings", "ID"},         {"Form", "FieldValues", "ID"}};
+        {"Page", "Settings", "ID"},         {"PageItem", "ImportExportValues", "ID"},
+        {"Article", "FieldValues", "ID"},   {"Database", "FieldValues", "ID"},
+        {"ArticleStyle", "FieldDefs", "Name"}, {"DatabaseStyle", "FieldDefs", "Name"},
+        {"Asset", "Settings", "ID"},        {"Form", "FieldValues", "ID"}};
     for (const auto& [table, column, key] : columns) {
         const std::string sql = std::string("SELECT [") + key + "], [" + column + "] FROM [" + table + "] WHERE [" +
                                 column + "] <> '' ORDER BY [" + key + "]";

@@ -160,9 +160,11 @@ TEST(ServerConnectionTest, OnlyOurProjectDatabaseOfTheKindAskedPasses) {
 
     session.ExecuteCommand(CString(fmt::format("UPDATE ktweb_schema SET version = {}", Schema::CurrentVersion - 1)));
     // An older one is upgraded; here, with no tables of its own, that fails and says so.
-    EXPECT_NE(OpenError(database.Text()).find(fmt::format("from schema version {} to {} failed", Schema::CurrentVersion - 1,
-                                                          Schema::CurrentVersion)),
-              std::string::npos);
+    const std::string older = OpenError(database.Text());
+    EXPECT_NE(older.find(fmt::format("from schema version {} to {} failed", Schema::CurrentVersion - 1,
+                                     Schema::CurrentVersion)),
+              std::string::npos)
+        << older;
 
     session.ExecuteCommand(CString(fmt::format("UPDATE ktweb_schema SET version = {}", Schema::CurrentVersion)));
     const std::string wrongKind = OpenError(database.Text("Project Kind=Template;"));
