@@ -418,8 +418,11 @@ Excluded ExcludedFiles(WebProject* web) {
     if (file.IsEmpty()) file = WebManagerBase::MakeValidWebDatabasePath(web->Settings.get_BaseFolder().GetPath());
     const fs::path database = fs::path(file.str()).lexically_normal();
     excluded.databaseFolder = database.parent_path().string();
-    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
-        excluded.databaseNames.push_back(database.filename().string() + suffix);
+    // A migration sets the other form aside beside it (web.mdb.migrated, web.server.migrated):
+    // a whole database, or a password, that must never be published either.
+    for (const std::string& name : {database.filename().string(), database.filename().string() + ".migrated",
+                                   std::string("web.mdb.migrated"), std::string("web.server.migrated")})
+        for (const char* suffix : {"", "-wal", "-shm", "-journal"}) excluded.databaseNames.push_back(name + suffix);
     excluded.folder = fs::path(web->Settings.get_TempFolder().GetPath().str()).lexically_normal().string();
     while (excluded.folder.size() > 1 && excluded.folder.back() == '/') excluded.folder.pop_back();
     return excluded;

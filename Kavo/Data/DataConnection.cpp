@@ -354,7 +354,7 @@ DataConnection::~DataConnection() = default;
 void DataConnection::Open(const CString& connectionString, const CString& /*user*/, const CString& /*password*/) {
     Close();
     if (IsServerConnectionString(connectionString)) {
-        // A server database is made by ServerSchema at the current version: nothing to upgrade.
+        // The engine upgrades a server database of an older schema (ServerSchema::Upgrade).
         m_state = std::make_shared<Detail::ConnectionState>(
             std::make_unique<Detail::ServerEngine>(ParseServerConnectionString(connectionString)));
         return;
@@ -434,7 +434,8 @@ bool DataConnection::IsOnServer() const { return m_state && m_state->Server(); }
 
 std::vector<CString> DataConnection::CheckIntegrity() {
     Detail::ConnectionState& state = State();
-    if (state.Server()) return {}; // the server checks its own storage
+    // The server checks its own storage; what can differ there is the schema's shape.
+    if (state.Server()) return ServerSchema::CheckDatabase(state.Server()->Session());
     const char* sql = "PRAGMA integrity_check";
     sqlite3_stmt* stmt = nullptr;
     int rc = sqlite3_prepare_v2(state.Db(), sql, -1, &stmt, nullptr);

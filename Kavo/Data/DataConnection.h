@@ -75,7 +75,8 @@ public:
     bool IsOnServer() const;
 
     // SQLite's integrity check, run with our collation registered: one line per
-    // problem, empty when the file is sound (always empty on a server).
+    // problem, empty when the file is sound. On a server, which checks its own storage,
+    // the schema's shape instead (see ServerSchema::CheckDatabase).
     std::vector<CString> CheckIntegrity();
 
     // Runs a statement; a query's result is positioned on its first row. For INSERT,

@@ -20,8 +20,6 @@ constexpr std::size_t kMaxCachedUpdateStatements = 100;
 constexpr std::size_t kMaxCachedWriteStatements = 200;
 // Names asked for that name no table: any text can be one, so they are forgotten in bulk.
 constexpr std::size_t kMaxMissingTables = 64;
-// The advisory lock a server transaction takes as the database's write lock ("ktwe").
-constexpr long long kServerWriteLock = 0x6B747765;
 // Prepared copies kept per shape (nested record sets over the same statement).
 constexpr std::size_t kMaxIdlePerStatement = 4;
 // Recent statement texts whose shape is found by comparing texts; a text is compared

@@ -236,6 +236,9 @@ private:
     JetSqlTranslator::Parameterized m_scratch;
 };
 
+// The advisory lock a server transaction takes as the database's write lock ("ktwe").
+inline constexpr long long kServerWriteLock = 0x6B747765;
+
 // Opens a SQLite file for the data layer: busy timeout, our Jet-like collation and LIKE
 // function, the one-value subquery guard, full sync. Writes nothing to the file;
 // immutable opens it read-only as a file nobody changes. Raises on failure.

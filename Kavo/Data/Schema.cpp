@@ -7,9 +7,12 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 
 namespace Kavo::Data {
@@ -290,7 +293,9 @@ std::string ColumnSql(const Table& table, const Column& column, bool inCreateTab
 // The same column on a PostgreSQL server. Values keep the form they have in a file (yes/no
 // as 1/0, dates as OLE date numbers), so both engines read and write them alike; text that
 // ignores letter case is citext, whose comparison and LIKE fold accented letters too.
-std::string ServerColumnSql(const Table& table, const Column& column) {
+// inCreateTable false: a column added to a table that has rows, so without NOT NULL (as
+// in a file).
+std::string ServerColumnSql(const Table& table, const Column& column, bool inCreateTable = true) {
     std::string sql = Q(column.name) + " ";
     switch (column.type) {
     // BY DEFAULT: a copied database keeps its numbers; the sequence never hands one out twice.
@@ -302,7 +307,7 @@ std::string ServerColumnSql(const Table& table, const Column& column) {
     case Type::Text:
     case Type::Memo: sql += column.textCase == Case::Ignore ? "citext" : "text COLLATE \"C\""; break;
     }
-    if (column.notNull) sql += " NOT NULL";
+    if (column.notNull && inCreateTable) sql += " NOT NULL";
     // Named after the table rather than the message: a server cuts names at 63 bytes.
     if (column.type == Type::Text)
         sql += fmt::format(" CONSTRAINT {} CHECK (char_length({}) <= {})",
@@ -615,53 +620,82 @@ void RebuildTables(sqlite3* db, const DatabaseSchema& schema) {
     for (const auto& [name, sql] : triggers) Exec(db, sql);
 }
 
-// Version 2 -> 3: the tables whose rows are stored as objects get their RowVersion column.
-// Earlier steps may have made it already (they build tables from the declarations).
-void AddRowVersions(sqlite3* db, const DatabaseSchema& schema) {
-    for (const Table& table : schema.tables) {
-        for (const Column& column : table.columns) {
-            if (std::string_view(column.name) != "RowVersion" || !TableExists(db, table.name)) continue;
-            const bool present = QueryInt(db, "SELECT count(*) FROM pragma_table_info(" + L(table.name) +
-                                                  ") WHERE name = 'RowVersion' COLLATE NOCASE") > 0;
-            if (!present) Exec(db, "ALTER TABLE " + Q(table.name) + " ADD COLUMN " + ColumnSql(table, column, false));
-        }
-    }
+const Table* FindTable(const DatabaseSchema& schema, std::string_view name) {
+    for (const Table& table : schema.tables)
+        if (name == table.name) return &table;
+    return nullptr;
 }
 
-// Version 3 -> 4: FileChange records the size and content hash of a file beside its time.
-// Earlier steps may have made the columns already (they build tables from the declarations).
-void AddFileContentColumns(sqlite3* db, const DatabaseSchema& schema) {
-    for (const Table& table : schema.tables) {
-        if (std::string_view(table.name) != "FileChange" || !TableExists(db, table.name)) continue;
-        for (const Column& column : table.columns) {
-            const std::string_view name = column.name;
-            if (name != "FileSize" && name != "ContentHash") continue;
-            const bool present = QueryInt(db, "SELECT count(*) FROM pragma_table_info(" + L(table.name) +
-                                                  ") WHERE name = " + L(name) + " COLLATE NOCASE") > 0;
-            if (!present) Exec(db, "ALTER TABLE " + Q(table.name) + " ADD COLUMN " + ColumnSql(table, column, false));
-        }
-    }
-}
+// A column a step adds, made as the table declares it. Tables the other kind of database
+// declares are passed over.
+struct AddedColumn {
+    const char* table;
+    const char* column;
+};
 
+// One upgrade step. A step that changes the schema's shape says so declaratively (the
+// columns it adds; indexes and views are made again after every upgrade), so that either
+// engine builds its SQL from it. A step only SQLite files need by nature (what another
+// engine's file or an older collation left behind) has fileOnly instead and is passed
+// over on a server, whose databases were never made that way.
 struct UpgradeStep {
     int toVersion;
     const char* description;
-    void (*apply)(sqlite3*, const DatabaseSchema&);
+    std::vector<AddedColumn> addedColumns;
+    void (*fileOnly)(sqlite3*, const DatabaseSchema&) = nullptr;
 };
+
+// The declared table and column of an added column; nullptr for a table of the other kind.
+std::pair<const Table*, const Column*> Declared(const DatabaseSchema& schema, const AddedColumn& added) {
+    const Table* table = FindTable(schema, added.table);
+    if (!table) return {nullptr, nullptr};
+    const Column* column = nullptr;
+    for (const Column& c : table->columns)
+        if (std::string_view(c.name) == added.column) column = &c;
+    if (!column)
+        throw DatabaseException(CString(fmt::format(
+            "The upgrade adds the column '{}.{}', which the schema does not declare", added.table, added.column)));
+    if (column->type == Type::AutoNumber || column->type == Type::Key)
+        throw DatabaseException(
+            CString(fmt::format("The upgrade cannot add the key column '{}.{}'", added.table, added.column)));
+    return {table, column};
+}
+
+// Earlier steps may have made the columns already (they build tables from the declarations).
+void AddColumns(sqlite3* db, const DatabaseSchema& schema, const UpgradeStep& step) {
+    for (const AddedColumn& added : step.addedColumns) {
+        const auto [table, column] = Declared(schema, added);
+        if (!table || !TableExists(db, table->name)) continue;
+        const bool present = QueryInt(db, "SELECT count(*) FROM pragma_table_info(" + L(table->name) +
+                                              ") WHERE name = " + L(column->name) + " COLLATE NOCASE") > 0;
+        if (!present) Exec(db, "ALTER TABLE " + Q(table->name) + " ADD COLUMN " + ColumnSql(*table, *column, false));
+    }
+}
 
 const std::vector<UpgradeStep>& Steps() {
     static const std::vector<UpgradeStep> steps = {
-        {1, "tables made elsewhere adopted: missing tables and columns added, yes/no values made 1/0, text dates "
-            "made OLE dates",
+        {1,
+         "tables made elsewhere adopted: missing tables and columns added, yes/no values made 1/0, text dates "
+         "made OLE dates (files only)",
+         {},
          AdoptTables},
-        {2, "text compared without letter case declares the collation KTWEB_NOCASE instead of NOCASE: tables "
-            "made anew and their rows copied, indexes, views and triggers made again",
+        {2,
+         "text compared without letter case declares the collation KTWEB_NOCASE instead of NOCASE: tables "
+         "made anew and their rows copied, indexes, views and triggers made again (files only)",
+         {},
          RebuildTables},
-        {3, "row versions: Page, PageItem, Asset, ArticleStyle and DatabaseStyle get the column RowVersion",
-         AddRowVersions},
-        {4, "file contents: FileChange gets the columns FileSize and ContentHash (SHA-256), NULL for the rows "
-            "recorded before",
-         AddFileContentColumns},
+        {3,
+         "row versions: Page, PageItem, Asset, ArticleStyle and DatabaseStyle get the column RowVersion (files "
+         "and servers)",
+         {{"Page", "RowVersion"},
+          {"PageItem", "RowVersion"},
+          {"Asset", "RowVersion"},
+          {"ArticleStyle", "RowVersion"},
+          {"DatabaseStyle", "RowVersion"}}},
+        {4,
+         "file contents: FileChange gets the columns FileSize and ContentHash (SHA-256), NULL for the rows "
+         "recorded before (files and servers)",
+         {{"FileChange", "FileSize"}, {"FileChange", "ContentHash"}}},
     };
     return steps;
 }
@@ -739,8 +773,11 @@ void UpgradeSchema(ConnectionState& state) {
     // One transaction: a step that fails leaves the file as it was.
     state.Exec("BEGIN IMMEDIATE");
     try {
-        for (const UpgradeStep& step : Steps())
-            if (step.toVersion > version) step.apply(db, *schema);
+        for (const UpgradeStep& step : Steps()) {
+            if (step.toVersion <= version) continue;
+            if (step.fileOnly) step.fileOnly(db, *schema);
+            AddColumns(db, *schema, step);
+        }
         CreateIndexesAndViews(db, *schema);
         MarkVersion(db, *schema);
         state.Exec("COMMIT");
@@ -828,6 +865,163 @@ void ServerSchema::CreateDatabase(ServerSession& session, Schema::DatabaseKind k
                                                     e.GetEngineMessage().IsEmpty() ? e.GetMessage().view()
                                                                                    : e.GetEngineMessage().view())));
     }
+}
+
+namespace {
+
+// The declared indexes and views on a server; views are made anew so they list every column.
+void CreateServerIndexesAndViews(ServerSession& session, const DatabaseSchema& schema) {
+    for (const Table& table : schema.tables)
+        for (const Index& index : table.indexes)
+            session.ExecuteCommand(CString(CreateIndexSql(table, index, index.unique)));
+    for (const View& view : schema.views) {
+        session.ExecuteCommand(CString("DROP VIEW IF EXISTS " + Q(view.name)));
+        session.ExecuteCommand(CString(CreateViewSql(schema, view)));
+    }
+}
+
+const DatabaseSchema* SchemaOfMarker(long applicationId) {
+    if (applicationId == Schema::WebApplicationId) return &WebSchema();
+    if (applicationId == Schema::TemplateApplicationId) return &TemplateSchema();
+    return nullptr;
+}
+
+std::string MarkerSql(const char* columns) {
+    return fmt::format("SELECT {} FROM {}", columns, Q(ServerSchema::MarkerTable));
+}
+
+bool IsSqlState(const DatabaseException& e, const char* state) {
+    return e.GetEngineCode() == static_cast<int>(std::strtol(state, nullptr, 36));
+}
+
+} // namespace
+
+void ServerSchema::Upgrade(ServerSession& session) {
+    const int marked = std::atoi(session.QueryValue(CString(MarkerSql("version"))).GetString());
+    if (marked == Schema::CurrentVersion) return;
+    const ServerAddress& address = session.Address();
+    int from = marked;
+    bool changedMeanwhile = false;
+    try {
+        // The write lock of every writing transaction: two clients opening the database at
+        // once upgrade it once, and nobody writes rows of the old shape meanwhile. Waiting
+        // is bounded so that an open never hangs on a forgotten transaction.
+        session.ExecuteCommand(CString(fmt::format(
+            "BEGIN; SET LOCAL lock_timeout = '30s'; SELECT pg_advisory_xact_lock({})", Detail::kServerWriteLock)));
+        // Read again under the lock: another client may have upgraded it meanwhile.
+        from = std::atoi(session.QueryValue(CString(MarkerSql("version"))).GetString());
+        const DatabaseSchema* schema = SchemaOfMarker(
+            std::strtol(session.QueryValue(CString(MarkerSql("application_id"))).GetString(), nullptr, 10));
+        if (from > Schema::CurrentVersion || !schema) {
+            session.ExecuteCommand("ROLLBACK");
+            changedMeanwhile = true;
+        } else if (from < Schema::CurrentVersion) {
+            for (const UpgradeStep& step : Steps()) {
+                if (step.toVersion <= from) continue;
+                for (const AddedColumn& added : step.addedColumns) {
+                    const auto [table, column] = Declared(*schema, added);
+                    if (!table) continue;
+                    session.ExecuteCommand(CString("ALTER TABLE " + Q(table->name) + " ADD COLUMN IF NOT EXISTS " +
+                                                   ServerColumnSql(*table, *column, false)));
+                }
+            }
+            CreateServerIndexesAndViews(session, *schema);
+            session.ExecuteCommand(
+                CString(fmt::format("UPDATE {} SET version = {}", Q(MarkerTable), Schema::CurrentVersion)));
+        }
+        if (!changedMeanwhile) session.ExecuteCommand("COMMIT");
+    } catch (const DatabaseException& e) {
+        try {
+            session.ExecuteCommand("ROLLBACK");
+        } catch (...) {
+        }
+        const std::string what =
+            fmt::format("the database '{}' on the PostgreSQL server ({}) from schema version {} to {}",
+                        address.database, address.Describe().view(), from, Schema::CurrentVersion);
+        if (IsSqlState(e, "42501")) // insufficient privilege
+            throw DatabaseException(CString(fmt::format(
+                "The user '{}' may not change the tables, so cannot upgrade {}: let the owner of its tables open it "
+                "once with this version",
+                address.user, what)));
+        if (IsSqlState(e, "55P03")) // lock not available
+            throw DatabaseException(CString(fmt::format(
+                "Cannot upgrade {}: another connection kept the database's write lock for 30 seconds; try again",
+                what)));
+        const CString& engine = e.GetEngineMessage().IsEmpty() ? e.GetMessage() : e.GetEngineMessage();
+        throw DatabaseException(
+            CString(fmt::format("Upgrading {} failed, nothing was changed: {}", what, engine.view())));
+    }
+    // Another library made it newer (or another kind) while this one waited: refused as such.
+    if (changedMeanwhile) session.CheckProjectDatabase(std::nullopt);
+}
+
+std::vector<CString> ServerSchema::CheckDatabase(ServerSession& session) {
+    std::vector<CString> problems;
+    const long applicationId =
+        std::strtol(session.QueryValue(CString(MarkerSql("application_id"))).GetString(), nullptr, 10);
+    const int version = std::atoi(session.QueryValue(CString(MarkerSql("version"))).GetString());
+    const DatabaseSchema* schema = SchemaOfMarker(applicationId);
+    if (!schema) {
+        problems.emplace_back(fmt::format("the schema marker names no project database (application id 0x{:08X})",
+                                          static_cast<std::uint32_t>(applicationId)));
+        return problems;
+    }
+    if (version != Schema::CurrentVersion)
+        problems.emplace_back(
+            fmt::format("the schema marker says version {}, not {}", version, Schema::CurrentVersion));
+    // What the database holds, one "kind name" per line ("column Table.Column", "index
+    // Table.Index", "unique Table.Index", "view Name").
+    const std::string inSchema = "relnamespace = current_schema()::regnamespace";
+    const std::string present =
+        session
+            .QueryValue(
+                CString("SELECT string_agg(entry, E'\\n') FROM ("
+                        "SELECT 'column ' || c.relname || '.' || a.attname AS entry FROM pg_catalog.pg_attribute a "
+                        "JOIN pg_catalog.pg_class c ON c.oid = a.attrelid WHERE c." +
+                        inSchema +
+                        " AND c.relkind IN ('r', 'p') "
+                        "AND a.attnum > 0 AND NOT a.attisdropped "
+                        "UNION ALL SELECT CASE WHEN x.indisunique THEN 'unique ' ELSE 'index ' END || t.relname || '.' "
+                        "|| i.relname "
+                        "FROM pg_catalog.pg_index x JOIN pg_catalog.pg_class i ON i.oid = x.indexrelid "
+                        "JOIN pg_catalog.pg_class t ON t.oid = x.indrelid WHERE t." +
+                        inSchema +
+                        " "
+                        "UNION ALL SELECT 'table ' || relname FROM pg_catalog.pg_class WHERE " +
+                        inSchema +
+                        " AND relkind IN ('r', 'p') "
+                        "UNION ALL SELECT 'view ' || relname FROM pg_catalog.pg_class WHERE " +
+                        inSchema + " AND relkind = 'v') found"))
+            .str();
+    std::set<std::string> found;
+    for (std::size_t at = 0; at < present.size();) {
+        const std::size_t end = std::min(present.find('\n', at), present.size());
+        found.insert(present.substr(at, end - at));
+        at = end + 1;
+    }
+    for (const Table& table : schema->tables) {
+        if (!found.count(std::string("table ") + table.name)) {
+            problems.emplace_back(fmt::format("the table '{}' is missing", table.name));
+            continue;
+        }
+        for (const Column& column : table.columns)
+            if (!found.count(fmt::format("column {}.{}", table.name, column.name)))
+                problems.emplace_back(fmt::format("the column '{}.{}' is missing", table.name, column.name));
+        for (const Index& index : table.indexes) {
+            const std::string name = fmt::format("{}.{}", table.name, index.name);
+            if (found.count("unique " + name)) continue;
+            if (found.count("index " + name)) {
+                if (index.unique)
+                    problems.emplace_back(fmt::format("the index '{}' on '{}' is not unique", index.name, table.name));
+                continue;
+            }
+            problems.emplace_back(fmt::format("the index '{}' on '{}' is missing", index.name, table.name));
+        }
+    }
+    for (const View& view : schema->views)
+        if (!found.count(std::string("view ") + view.name))
+            problems.emplace_back(fmt::format("the view '{}' is missing", view.name));
+    return problems;
 }
 
 std::vector<CString> Schema::GetTableNames(DatabaseKind kind) {

@@ -105,6 +105,17 @@ public:
     // Runs them in one transaction in the session's (empty) database; raises
     // DatabaseException naming the server when one fails, leaving nothing behind.
     static void CreateDatabase(ServerSession& session, Schema::DatabaseKind kind);
+    // Brings the session's project database to Schema::CurrentVersion when its marker
+    // says an older one (DataConnection::Open does this): the steps a server needs, in one
+    // transaction under the write lock writing transactions take, so that two clients
+    // opening it at once upgrade it once. A failure leaves it as it was and raises
+    // DatabaseException naming the server and the versions; so does a user who may not
+    // change the tables. Does nothing at the current version.
+    static void Upgrade(ServerSession& session);
+    // What does not fit the declared schema in the session's project database: the marker's
+    // version, and every declared table, column, index and view that is missing (or an
+    // index that should be unique and is not), one line each; empty when all is there.
+    static std::vector<CString> CheckDatabase(ServerSession& session);
 };
 
 } // namespace Kavo::Data

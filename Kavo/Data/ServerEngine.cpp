@@ -136,15 +136,8 @@ std::string UnpackRowId(std::int64_t rowId) {
 
 ServerEngine::ServerEngine(const ServerAddress& address) : m_session(address) {
     m_session.CheckProjectDatabase(address.kind);
-    // A file of an older schema is brought up to date when it opens; a server database
-    // is not yet, so one made by an older library is refused rather than used half-fitting.
-    const int version = std::atoi(
-        m_session.QueryValue(CString(fmt::format("SELECT version FROM \"{}\"", ServerSchema::MarkerTable))).GetString());
-    if (version < Schema::CurrentVersion)
-        throw DatabaseException(CString(fmt::format(
-            "The database '{}' on the PostgreSQL server ({}) has schema version {}; this library needs version {} and "
-            "cannot upgrade a server database yet",
-            address.database, address.Describe().view(), version, Schema::CurrentVersion)));
+    // Brought up to date when it opens, as a file is.
+    ServerSchema::Upgrade(m_session);
     Configure();
 }
 

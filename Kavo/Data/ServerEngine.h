@@ -63,6 +63,7 @@ public:
     ServerEngine& operator=(const ServerEngine&) = delete;
 
     const ServerAddress& Address() const { return m_session.Address(); }
+    ServerSession& Session() { return m_session; }
 
     // Runs sql with its parameters, prepared on the server once per text and parameter
     // types and kept there by name. Raises DatabaseException with sqlForErrors; a lost

@@ -384,6 +384,9 @@ ServerMigration::Result ServerMigration::CopyServerToFile(const CString& serverC
     const ServerAddress address = ParseServerConnectionString(serverConnection);
     ServerSession session(address);
     session.CheckProjectDatabase(kind);
+    // An older one is brought up to date first, as opening it would: the copy has the
+    // current schema's columns.
+    ServerSchema::Upgrade(session);
     const std::string where = session.Address().Describe().str();
     PGconn* conn = session.NativeHandle();
     const std::string failed = fmt::format("Cannot copy the project database on the PostgreSQL server ({}) to '{}'",

@@ -38,7 +38,8 @@ public:
 
     // Copies the project database on the server into a new file, which must not exist:
     // it is written beside its final name and renamed into place only when every table
-    // is copied and counted. The server is read in one snapshot and left unchanged.
+    // is copied and counted. The server is read in one snapshot and left unchanged (but
+    // for an older schema version, which is upgraded first as opening it would).
     static Result CopyServerToFile(const CString& serverConnection, Schema::DatabaseKind kind,
                                    const CString& databaseFile);
 };

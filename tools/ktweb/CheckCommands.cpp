@@ -61,8 +61,10 @@ CString Text(const _variant_t& value) {
     return Kavo::Convert::ToString(value);
 }
 
+// Statements both engines run alike are written in SQLite's SQL for a file, and given as
+// Jet SQL (which the data layer translates) on a server.
 StatementResult Query(DataConnection& connection, const char* sql) {
-    return StatementRunner::Run(connection, sql, SqlDialect::SQLite, false);
+    return StatementRunner::Run(connection, sql, connection.IsOnServer() ? SqlDialect::Jet : SqlDialect::SQLite, false);
 }
 
 // --- check ----------------------------------------------------------------------------
@@ -177,6 +179,97 @@ void CheckDuplicateObjectIDs(DataConnection& connection, Problems& problems) {
     }
 }
 
+// --- the same checks on a server -------------------------------------------------------
+// Its SQL has none of SQLite's functions the queries above use (||, ifnull, group_concat,
+// typeof), so the rows are read in Jet SQL and the lines are made here, word for word as
+// above. NULL compares as unknown, so "x <> 0" also passes over NULL, as ifnull(x, 0) does.
+
+// text with {0}, {1}, ... replaced by the row's values.
+std::string Describe(const char* text, const std::vector<_variant_t>& row) {
+    std::string out;
+    for (const char* p = text; *p; ++p) {
+        if (p[0] == '{' && p[1] >= '0' && p[1] <= '9' && p[2] == '}') {
+            const auto index = static_cast<std::size_t>(p[1] - '0');
+            if (index < row.size()) out += Text(row[index]).str();
+            p += 2;
+            continue;
+        }
+        out += *p;
+    }
+    return out;
+}
+
+void CheckReferencesOnServer(DataConnection& connection, Problems& problems) {
+    struct Check {
+        const char* kind;
+        const char* sql;
+        const char* line;
+    };
+    static const Check checks[] = {
+        {"page item", "SELECT i.ID, i.Name, i.PageID FROM PageItem i WHERE i.PageID <> 0 AND NOT EXISTS (SELECT 1 "
+                      "FROM Page p WHERE p.ID = i.PageID) ORDER BY i.ID",
+         "page item {0} '{1}' is on the page {2}, which does not exist"},
+        {"page item", "SELECT i.ID, i.Name FROM PageItem i WHERE NOT EXISTS (SELECT 1 FROM Article a WHERE a.ID = "
+                      "i.ID) AND NOT EXISTS (SELECT 1 FROM [Database] d WHERE d.ID = i.ID) ORDER BY i.ID",
+         "page item {0} '{1}' has neither an article nor a database row"},
+        {"page item", "SELECT a.ID FROM Article a INNER JOIN [Database] d ON d.ID = a.ID ORDER BY a.ID",
+         "page item {0} has both an article and a database row"},
+        {"article", "SELECT a.ID FROM Article a WHERE NOT EXISTS (SELECT 1 FROM PageItem i WHERE i.ID = a.ID) "
+                    "ORDER BY a.ID",
+         "article row {0} has no page item row"},
+        {"database", "SELECT d.ID FROM [Database] d WHERE NOT EXISTS (SELECT 1 FROM PageItem i WHERE i.ID = d.ID) "
+                     "ORDER BY d.ID",
+         "database row {0} has no page item row"},
+        {"article", "SELECT a.ID, a.ArticleStyle FROM Article a WHERE a.ArticleStyle <> '' AND NOT EXISTS (SELECT 1 "
+                    "FROM ArticleStyle s WHERE s.Name = a.ArticleStyle) ORDER BY a.ID",
+         "article {0} has the style '{1}', which does not exist"},
+        {"database", "SELECT d.ID, d.DatabaseStyle FROM [Database] d WHERE d.DatabaseStyle <> '' AND NOT EXISTS "
+                     "(SELECT 1 FROM DatabaseStyle s WHERE s.Name = d.DatabaseStyle) ORDER BY d.ID",
+         "database {0} has the style '{1}', which does not exist"},
+        {"attribute", "SELECT t.ID, t.Name, t.PageID FROM Attribute t WHERE t.PageID > 0 AND NOT EXISTS (SELECT 1 "
+                      "FROM Page p WHERE p.ID = t.PageID) ORDER BY t.ID",
+         "attribute {0} '{1}' belongs to the page {2}, which does not exist"},
+        {"attribute", "SELECT t.ID, t.Name, t.ArticleID FROM Attribute t WHERE t.ArticleID > 0 AND NOT EXISTS "
+                      "(SELECT 1 FROM PageItem i WHERE i.ID = t.ArticleID) ORDER BY t.ID",
+         "attribute {0} '{1}' belongs to the article {2}, which does not exist"},
+        {"permission", "SELECT r.UserName, r.PageID FROM Permission r WHERE r.PageID > 0 AND NOT EXISTS (SELECT 1 "
+                       "FROM Page p WHERE p.ID = r.PageID) ORDER BY r.UserName, r.PageID",
+         "the permission of '{0}' is for the page {1}, which does not exist"},
+        {"asset", "SELECT s.ID, s.Name, s.CategoryID FROM Asset s WHERE s.CategoryID > 0 AND NOT EXISTS (SELECT 1 "
+                  "FROM AssetCategory c WHERE c.ID = s.CategoryID) ORDER BY s.ID",
+         "asset {0} '{1}' is in the category {2}, which does not exist"},
+    };
+    for (const Check& check : checks)
+        for (const auto& row : Query(connection, check.sql).Rows) problems.Add(check.kind, Describe(check.line, row));
+}
+
+void CheckDuplicateObjectIDsOnServer(DataConnection& connection, Problems& problems) {
+    for (const char* table : {"Page", "PageItem", "Asset"}) {
+        const std::string t = table;
+        const std::string shared = "SELECT ObjectID FROM " + t + " WHERE ObjectID <> '' GROUP BY ObjectID HAVING "
+                                   "Count(*) > 1";
+        // Both in the order of the object ids (letter case ignored, as they compare): the
+        // ids of each duplicate are the next count rows of the second.
+        const auto duplicates =
+            Query(connection, ("SELECT ObjectID, Count(*) FROM " + t + " WHERE ObjectID IN (" + shared +
+                               ") GROUP BY ObjectID ORDER BY ObjectID")
+                                  .c_str());
+        if (duplicates.Rows.empty()) continue;
+        const auto ids = Query(connection, ("SELECT ID FROM " + t + " WHERE ObjectID IN (" + shared +
+                                            ") ORDER BY ObjectID, ID")
+                                               .c_str());
+        std::size_t next = 0;
+        for (const auto& row : duplicates.Rows) {
+            const long count = Kavo::Convert::ToLong(row[1]);
+            std::string list;
+            for (long i = 0; i < count && next < ids.Rows.size(); ++i, ++next)
+                list += (list.empty() ? "" : ", ") + Text(ids.Rows[next][0]).str();
+            problems.Add("object id", "the object id " + Quoted(Text(row[0])) + " is used by " +
+                                          std::to_string(count) + " rows of " + table + " (ids " + list + ")");
+        }
+    }
+}
+
 // Columns whose values the library stores as XML documents.
 bool IsXmlColumn(const CString& table, const CString& column) {
     static const char* const columns[][2] = {{"Page", "Settings"},          {"PageItem", "ImportExportValues"},
@@ -247,6 +340,30 @@ void CheckValues(DataConnection& connection, Problems& problems, bool isWeb) {
             for (const auto& row : StatementRunner::Run(connection, sql, SqlDialect::SQLite, false).Rows)
                 problems.Add("value", where.str() + " of row " + Text(row[0]).str() + " holds the text " +
                                           Quoted(Text(row[1]).Left(60)) + " where " + expected + " belongs");
+        }
+    }
+}
+
+// On a server the columns' types hold what they declare and the text is UTF-8 (the
+// server refuses anything else); what is left is XML that does not parse. Rows are named
+// by their key, ID or Name.
+void CheckXmlValuesOnServer(DataConnection& connection, Problems& problems) {
+    static const char* const columns[][3] = {
+        {"Page", "Settings", "ID"},         {"PageItem", "ImportExportValues", "ID"},
+        {"Article", "FieldValues", "ID"},   {"Database", "FieldValues", "ID"},
+        {"ArticleStyle", "FieldDefs", "Name"}, {"DatabaseStyle", "FieldDefs", "Name"},
+        {"Asset", "Settings", "ID"},        {"Form", "FieldValues", "ID"}};
+    for (const auto& [table, column, key] : columns) {
+        const std::string sql = std::string("SELECT [") + key + "], [" + column + "] FROM [" + table + "] WHERE [" +
+                                column + "] <> '' ORDER BY [" + key + "]";
+        for (const auto& row : Query(connection, sql.c_str()).Rows) {
+            try {
+                Kavo::Xml::XmlHelper::LoadDomDocumentFromString(Text(row[1]));
+            } catch (const std::exception& e) {
+                const std::string name = std::string(key) == "ID" ? Text(row[0]).str() : Quoted(Text(row[0]));
+                problems.Add("value", std::string(table) + "." + column + " of row " + name +
+                                          " is not a readable XML document: " + e.what());
+            }
         }
     }
 }
@@ -344,13 +461,21 @@ int RunCheck(int argc, char** argv) {
     try {
         DataConnection connection;
         OpenDatabase(connection, database, isWeb, false);
+        // On a server, the integrity check is of the schema: marker, tables, columns, indexes.
         CheckIntegrity(connection, problems);
+        const bool onServer = connection.IsOnServer();
         if (isWeb) {
             CheckPageTree(connection, problems);
-            CheckReferences(connection, problems);
-            CheckDuplicateObjectIDs(connection, problems);
+            if (onServer) {
+                CheckReferencesOnServer(connection, problems);
+                CheckDuplicateObjectIDsOnServer(connection, problems);
+            } else {
+                CheckReferences(connection, problems);
+                CheckDuplicateObjectIDs(connection, problems);
+            }
         }
-        CheckValues(connection, problems, isWeb);
+        if (onServer) CheckXmlValuesOnServer(connection, problems);
+        else CheckValues(connection, problems, isWeb);
     } catch (const std::exception& e) {
         problems.Add("database", std::string("cannot be read: ") + e.what());
     }
@@ -363,6 +488,8 @@ int RunCheck(int argc, char** argv) {
         }
     }
     for (const std::string& line : problems.lines) std::printf("%s\n", line.c_str());
+    const CString checked = isWeb ? DescribeProjectDatabase(argv[2]) : CString("SQLite file " + database.str());
+    std::printf("checked: %s\n", checked.GetString());
     if (problems.lines.empty()) std::printf("%s: no problems found\n", database.GetString());
     else std::printf("%s: %zu problem(s) found\n", database.GetString(), problems.lines.size());
     return problems.lines.empty() ? 0 : 1;

@@ -159,7 +159,12 @@ TEST(ServerConnectionTest, OnlyOurProjectDatabaseOfTheKindAskedPasses) {
     EXPECT_NE(OpenError(database.Text()).find("made by a newer version"), std::string::npos);
 
     session.ExecuteCommand(CString(fmt::format("UPDATE ktweb_schema SET version = {}", Schema::CurrentVersion - 1)));
-    EXPECT_NE(OpenError(database.Text()).find("cannot upgrade a server database"), std::string::npos);
+    // An older one is upgraded; here, with no tables of its own, that fails and says so.
+    const std::string older = OpenError(database.Text());
+    EXPECT_NE(older.find(fmt::format("from schema version {} to {} failed", Schema::CurrentVersion - 1,
+                                     Schema::CurrentVersion)),
+              std::string::npos)
+        << older;
 
     session.ExecuteCommand(CString(fmt::format("UPDATE ktweb_schema SET version = {}", Schema::CurrentVersion)));
     const std::string wrongKind = OpenError(database.Text("Project Kind=Template;"));
