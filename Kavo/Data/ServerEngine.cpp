@@ -83,7 +83,7 @@ double ToDouble(const char* text, int length) {
     return value;
 }
 
-_variant_t ReadServerValue(const char* text, int length, ColumnKind kind) {
+_variant_t ValueOfText(const char* text, int length, ColumnKind kind) {
     switch (kind) {
     case ColumnKind::Bool: return _variant_t(text[0] == 't' || (text[0] != 'f' && ToDouble(text, length) != 0.0));
     case ColumnKind::Date: return _variant_t::FromDate(ToDouble(text, length));
@@ -104,6 +104,20 @@ _variant_t ReadServerValue(const char* text, int length, ColumnKind kind) {
 } // namespace
 
 ServerResult::~ServerResult() { PQclear(m_result); }
+
+void FreeServerResult(pg_result* result) noexcept { PQclear(result); }
+
+int ServerResultRows(const pg_result* result) noexcept { return PQntuples(result); }
+
+_variant_t ReadServerValue(const pg_result* result, int row, int col, ColumnKind kind) {
+    if (PQgetisnull(result, row, col)) return _variant_t::Null();
+    return ValueOfText(PQgetvalue(result, row, col), PQgetlength(result, row, col), kind);
+}
+
+std::string_view ServerText(const pg_result* result, int row, int col, bool& isNull) noexcept {
+    isNull = PQgetisnull(result, row, col) != 0;
+    return {PQgetvalue(result, row, col), static_cast<std::size_t>(PQgetlength(result, row, col))};
+}
 
 ServerResult& ServerResult::operator=(ServerResult&& other) noexcept {
     if (this != &other) {
@@ -383,9 +397,7 @@ void ServerEngine::ReadRows(const ServerResult& result, const ResultShape& shape
         out.values.reserve(columns);
         for (std::size_t i = 0; i < columns; ++i) {
             const int col = static_cast<int>(i) + firstColumn;
-            if (PQgetisnull(r, row, col)) out.values.push_back(_variant_t::Null());
-            else out.values.push_back(ReadServerValue(PQgetvalue(r, row, col), PQgetlength(r, row, col),
-                                                      shape.columns[i].kind));
+            out.values.push_back(ReadServerValue(r, row, col, shape.columns[i].kind));
         }
         if (withRowId) out.dirty.assign(columns, 0);
     }
