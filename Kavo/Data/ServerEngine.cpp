@@ -85,7 +85,9 @@ double ToDouble(const char* text, int length) {
 
 _variant_t ValueOfText(const char* text, int length, ColumnKind kind) {
     switch (kind) {
-    case ColumnKind::Bool: return _variant_t(text[0] == 't' || (text[0] != 'f' && ToDouble(text, length) != 0.0));
+    case ColumnKind::Bool:
+        if (length == 1 && text[0] >= '0' && text[0] <= '9') return _variant_t(text[0] != '0'); // 1/0 as stored
+        return _variant_t(text[0] == 't' || (text[0] != 'f' && ToDouble(text, length) != 0.0));
     case ColumnKind::Date: return _variant_t::FromDate(ToDouble(text, length));
     case ColumnKind::Real: return _variant_t(ToDouble(text, length));
     case ColumnKind::Integer: {
@@ -110,13 +112,16 @@ void FreeServerResult(pg_result* result) noexcept { PQclear(result); }
 int ServerResultRows(const pg_result* result) noexcept { return PQntuples(result); }
 
 _variant_t ReadServerValue(const pg_result* result, int row, int col, ColumnKind kind) {
-    if (PQgetisnull(result, row, col)) return _variant_t::Null();
-    return ValueOfText(PQgetvalue(result, row, col), PQgetlength(result, row, col), kind);
+    // Only an empty value can be NULL: one call into libpq fewer for the others.
+    const int length = PQgetlength(result, row, col);
+    if (length == 0 && PQgetisnull(result, row, col)) return _variant_t::Null();
+    return ValueOfText(PQgetvalue(result, row, col), length, kind);
 }
 
 std::string_view ServerText(const pg_result* result, int row, int col, bool& isNull) noexcept {
-    isNull = PQgetisnull(result, row, col) != 0;
-    return {PQgetvalue(result, row, col), static_cast<std::size_t>(PQgetlength(result, row, col))};
+    const int length = PQgetlength(result, row, col);
+    isNull = length == 0 && PQgetisnull(result, row, col);
+    return {PQgetvalue(result, row, col), static_cast<std::size_t>(length)};
 }
 
 ServerResult& ServerResult::operator=(ServerResult&& other) noexcept {
@@ -408,7 +413,7 @@ ServerParameter ServerEngine::Parameter(const _variant_t& value) {
     switch (value.GetType()) {
     case VT_EMPTY:
     case VT_NULL: p.isNull = true; break;
-    case VT_BOOL: p.text = value.GetBool() ? "1" : "0"; break;
+    case VT_BOOL: p.text.assign(1, value.GetBool() ? '1' : '0'); break;
     case VT_I4: p.text = std::to_string(value.GetInt()); break;
     case VT_I8: p.text = std::to_string(value.GetInt64()); break;
     case VT_R8: p.text = fmt::format("{}", value.GetDouble()); break;
