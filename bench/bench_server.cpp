@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -218,7 +219,9 @@ void BM_Scan_Hand(benchmark::State& state) {
         std::string text;
         std::vector<Oid> types(static_cast<std::size_t>(columns));
         for (int c = 0; c < columns; ++c) types[static_cast<std::size_t>(c)] = PQftype(result, c);
-        // Each value converted to what the column holds, as a reader of the row needs it.
+        // Each value converted to what the column holds, as a reader of the row needs it,
+        // numbers with the parser the library uses; a text is copied into one reused
+        // string, where the library makes a new one per value.
         for (int r = 0; r < rows; ++r)
             for (int c = 0; c < columns; ++c) {
                 if (PQgetisnull(result, r, c)) {
@@ -226,11 +229,22 @@ void BM_Scan_Hand(benchmark::State& state) {
                     continue;
                 }
                 const char* value = PQgetvalue(result, r, c);
+                const char* end = value + PQgetlength(result, r, c);
                 switch (types[static_cast<std::size_t>(c)]) {
-                case 21: case 23: case 20: sum += std::strtoll(value, nullptr, 10); break;
-                case 701: real += std::strtod(value, nullptr); break;
+                case 21: case 23: case 20: {
+                    long long number = 0;
+                    std::from_chars(value, end, number);
+                    sum += number;
+                    break;
+                }
+                case 701: {
+                    double number = 0;
+                    std::from_chars(value, end, number);
+                    real += number;
+                    break;
+                }
                 default:
-                    text.assign(value, static_cast<std::size_t>(PQgetlength(result, r, c)));
+                    text.assign(value, end);
                     benchmark::DoNotOptimize(text.data());
                 }
             }

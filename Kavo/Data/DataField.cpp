@@ -158,14 +158,14 @@ Detail::Cursor& CursorOf(Detail::CursorHead* count) { return static_cast<Detail:
 _variant_t DataField::GetValue() const {
     const Detail::Cursor& c = CursorOf(m_cursor);
     c.CheckRow();
-    if (c.inMemory) return c.rows[c.current].values[static_cast<std::size_t>(m_index)];
+    if (c.inMemory) return c.MemoryValue(m_index);
     return Detail::Read(c.call.stmt, m_index, c.kinds[m_index]);
 }
 
 bool DataField::IsNull() const {
     const Detail::Cursor& c = CursorOf(m_cursor);
     c.CheckRow();
-    if (c.inMemory) return c.rows[c.current].values[static_cast<std::size_t>(m_index)].IsEmptyOrNull();
+    if (c.inMemory) return c.MemoryValueIsNull(m_index);
     return sqlite3_column_type(c.call.stmt, m_index) == SQLITE_NULL;
 }
 

@@ -22,6 +22,8 @@
 #include <unordered_map>
 #include <vector>
 
+struct pg_result;
+
 namespace Kavo::Data::Detail {
 
 // What a column holds, from its declared type; decides the variant type read.
@@ -277,6 +279,15 @@ _variant_t ReadValue(sqlite3_stmt* stmt, int col, ColumnKind kind);
 // Binds a variant (already converted for its column) to parameter index.
 void BindValue(sqlite3_stmt* stmt, int index, const _variant_t& value);
 
+// A result of the server read in place (ServerEngine.cpp, which knows libpq): a read-only
+// record set keeps it and converts a value only when its field is read.
+void FreeServerResult(pg_result* result) noexcept;
+int ServerResultRows(const pg_result* result) noexcept;
+// Column col of row as the variant of its kind (NULL as VT_NULL).
+_variant_t ReadServerValue(const pg_result* result, int row, int col, ColumnKind kind);
+// The server's text of a value, without a copy; isNull tells SQL NULL from "".
+std::string_view ServerText(const pg_result* result, int row, int col, bool& isNull) noexcept;
+
 struct UpdateRow {
     sqlite3_int64 rowid = 0;
     std::vector<_variant_t> values;
@@ -290,7 +301,10 @@ class Cursor : public CursorHead {
 public:
     Cursor(std::shared_ptr<ConnectionState> connection, std::string sql)
         : conn(std::move(connection)), sql(std::move(sql)) {}
-    ~Cursor() { ReleaseStatement(); }
+    ~Cursor() {
+        ReleaseStatement();
+        if (serverRows) FreeServerResult(serverRows);
+    }
     Cursor(const Cursor&) = delete;
     Cursor& operator=(const Cursor&) = delete;
 
@@ -323,8 +337,8 @@ public:
     std::shared_ptr<const ResultShape> shape; // set through SetShape
     const ColumnKind* kinds = nullptr;
     bool eof = true;
-    // The rows are in rows (update mode, and every result of a server) rather than read
-    // from the statement; beside eof, which every read checks as well.
+    // The rows are in rows (update mode) or serverRows rather than read from the
+    // statement; beside eof, which every read checks as well.
     bool inMemory = false;
 
     // Read mode: the statement positioned on the current row.
@@ -335,6 +349,26 @@ public:
     std::vector<int> tableColumnOf; // result column -> table column, -1 for expressions
     std::vector<UpdateRow> rows;
     std::size_t current = 0;
+
+    // Read mode on a server: the whole result, owned; current is its row. Converting
+    // every value when the record set opens cost more than the reads that follow.
+    pg_result* serverRows = nullptr;
+    std::size_t serverRowCount = 0;
+
+    std::size_t RowCount() const { return serverRows ? serverRowCount : rows.size(); }
+    // The value of column index of the current row, for a record set in memory.
+    _variant_t MemoryValue(int index) const {
+        if (serverRows) return ReadServerValue(serverRows, static_cast<int>(current), index, kinds[index]);
+        return rows[current].values[static_cast<std::size_t>(index)];
+    }
+    bool MemoryValueIsNull(int index) const {
+        if (serverRows) {
+            bool isNull;
+            ServerText(serverRows, static_cast<int>(current), index, isNull);
+            return isNull;
+        }
+        return rows[current].values[static_cast<std::size_t>(index)].IsEmptyOrNull();
+    }
 };
 
 

@@ -69,7 +69,7 @@ inline Detail::Cursor& RowCursor(Detail::CursorHead* cursor, const char* columnN
 
 // The slow path of the typed reads: the value as the field's variant holds it.
 _variant_t VariantAt(const Detail::Cursor& c, int index) {
-    if (c.inMemory) return c.rows[c.current].values[static_cast<std::size_t>(index)];
+    if (c.inMemory) return c.MemoryValue(index);
     return Detail::ReadValue(c.call.stmt, index, c.kinds[index]);
 }
 
@@ -184,15 +184,16 @@ void DataRecordset::Open(DataConnection& connection, const CString& sql) {
 void DataRecordset::OpenOnServer(const std::shared_ptr<Detail::ConnectionState>& state, const CString& sql) {
     JetSqlTranslator::StatementKind kind;
     Detail::CachedStatement* entry = nullptr;
-    const Detail::ServerResult result = state->RunOnServer(sql.view(), false, &kind, entry);
+    Detail::ServerResult result = state->RunOnServer(sql.view(), false, &kind, entry);
+    if (kind == JetSqlTranslator::StatementKind::Change) state->SetRecordsAffected(result.Changed());
     auto* cursor = new Detail::Cursor(state, sql.str());
     m_cursor = cursor;
     Detail::AddRef(m_cursor);
     cursor->SetShape(entry->shape);
     cursor->inMemory = true;
-    state->Server()->ReadRows(result, *entry->shape, 0, false, cursor->rows);
-    cursor->eof = cursor->rows.empty();
-    if (kind == JetSqlTranslator::StatementKind::Change) state->SetRecordsAffected(result.Changed());
+    cursor->serverRowCount = static_cast<std::size_t>(result.Rows());
+    cursor->serverRows = result.Release();
+    cursor->eof = cursor->serverRowCount == 0;
     if (kind == JetSqlTranslator::StatementKind::Definition) state->SchemaChanged();
 }
 
@@ -322,7 +323,7 @@ void DataRecordset::MoveNext() {
     c.CheckRow();
     if (c.inMemory) {
         ++c.current;
-        c.eof = c.current >= c.rows.size();
+        c.eof = c.current >= c.RowCount();
         return;
     }
     const int rc = sqlite3_step(c.call.stmt);
@@ -361,6 +362,11 @@ CString DataRecordset::GetText(const char* columnName) const {
             return Detail::TextFromDatabase(stmt, index,
                                             std::string_view(data, static_cast<std::size_t>(sqlite3_column_bytes(stmt, index))));
         }
+    } else if (c.serverRows && c.kinds[index] == Detail::ColumnKind::Text) {
+        // In place: through a variant the text would be copied twice.
+        bool isNull;
+        const std::string_view text = Detail::ServerText(c.serverRows, static_cast<int>(c.current), index, isNull);
+        return isNull ? CString() : CString(text);
     }
     return Kavo::Convert::ToString(VariantAt(c, index));
 }

@@ -83,9 +83,11 @@ double ToDouble(const char* text, int length) {
     return value;
 }
 
-_variant_t ReadServerValue(const char* text, int length, ColumnKind kind) {
+_variant_t ValueOfText(const char* text, int length, ColumnKind kind) {
     switch (kind) {
-    case ColumnKind::Bool: return _variant_t(text[0] == 't' || (text[0] != 'f' && ToDouble(text, length) != 0.0));
+    case ColumnKind::Bool:
+        if (length == 1 && text[0] >= '0' && text[0] <= '9') return _variant_t(text[0] != '0'); // 1/0 as stored
+        return _variant_t(text[0] == 't' || (text[0] != 'f' && ToDouble(text, length) != 0.0));
     case ColumnKind::Date: return _variant_t::FromDate(ToDouble(text, length));
     case ColumnKind::Real: return _variant_t(ToDouble(text, length));
     case ColumnKind::Integer: {
@@ -104,6 +106,23 @@ _variant_t ReadServerValue(const char* text, int length, ColumnKind kind) {
 } // namespace
 
 ServerResult::~ServerResult() { PQclear(m_result); }
+
+void FreeServerResult(pg_result* result) noexcept { PQclear(result); }
+
+int ServerResultRows(const pg_result* result) noexcept { return PQntuples(result); }
+
+_variant_t ReadServerValue(const pg_result* result, int row, int col, ColumnKind kind) {
+    // Only an empty value can be NULL: one call into libpq fewer for the others.
+    const int length = PQgetlength(result, row, col);
+    if (length == 0 && PQgetisnull(result, row, col)) return _variant_t::Null();
+    return ValueOfText(PQgetvalue(result, row, col), length, kind);
+}
+
+std::string_view ServerText(const pg_result* result, int row, int col, bool& isNull) noexcept {
+    const int length = PQgetlength(result, row, col);
+    isNull = length == 0 && PQgetisnull(result, row, col);
+    return {PQgetvalue(result, row, col), static_cast<std::size_t>(length)};
+}
 
 ServerResult& ServerResult::operator=(ServerResult&& other) noexcept {
     if (this != &other) {
@@ -376,9 +395,7 @@ void ServerEngine::ReadRows(const ServerResult& result, const ResultShape& shape
         out.values.reserve(columns);
         for (std::size_t i = 0; i < columns; ++i) {
             const int col = static_cast<int>(i) + firstColumn;
-            if (PQgetisnull(r, row, col)) out.values.push_back(_variant_t::Null());
-            else out.values.push_back(ReadServerValue(PQgetvalue(r, row, col), PQgetlength(r, row, col),
-                                                      shape.columns[i].kind));
+            out.values.push_back(ReadServerValue(r, row, col, shape.columns[i].kind));
         }
         if (withRowId) out.dirty.assign(columns, 0);
     }
@@ -389,7 +406,7 @@ ServerParameter ServerEngine::Parameter(const _variant_t& value) {
     switch (value.GetType()) {
     case VT_EMPTY:
     case VT_NULL: p.isNull = true; break;
-    case VT_BOOL: p.text = value.GetBool() ? "1" : "0"; break;
+    case VT_BOOL: p.text.assign(1, value.GetBool() ? '1' : '0'); break;
     case VT_I4: p.text = std::to_string(value.GetInt()); break;
     case VT_I8: p.text = std::to_string(value.GetInt64()); break;
     case VT_R8: p.text = fmt::format("{}", value.GetDouble()); break;

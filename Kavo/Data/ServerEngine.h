@@ -33,6 +33,12 @@ public:
     ServerResult& operator=(const ServerResult&) = delete;
 
     pg_result* Get() const { return m_result; }
+    // Hands the result over to the caller, who frees it (FreeServerResult).
+    pg_result* Release() {
+        pg_result* result = m_result;
+        m_result = nullptr;
+        return result;
+    }
     int Rows() const;
     int Columns() const;
     // Rows an INSERT, UPDATE or DELETE changed.

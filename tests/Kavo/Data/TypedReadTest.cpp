@@ -14,6 +14,31 @@ using Kavo::Convert;
 
 namespace {
 
+template <typename T> void Compare(const std::function<T()>& typed, const std::function<T()>& viaVariant) {
+    std::optional<T> expected;
+    try {
+        expected = viaVariant();
+    } catch (const std::exception&) {
+    }
+    if (expected) EXPECT_EQ(typed(), *expected);
+    else EXPECT_ANY_THROW(typed());
+}
+
+// Every typed read of every column agrees with the variant, or both raise.
+void ExpectSameAsVariant(DataRecordset& rs, const char* label) {
+    for (int i = 0; i < rs.GetFieldCount(); ++i) {
+        const CString name = rs.GetFieldName(i);
+        const _variant_t value = rs[name];
+        SCOPED_TRACE(std::string(label) + " " + name.str());
+        Compare<CString>([&] { return rs.GetText(name.GetString()); }, [&] { return Convert::ToString(value); });
+        Compare<long>([&] { return rs.GetLong(name.GetString()); },
+                      [&] { return value.IsEmptyOrNull() ? 0L : Convert::ToLong(value); });
+        Compare<bool>([&] { return rs.GetBool(name.GetString()); }, [&] { return Convert::ToBoolean(value); });
+        Compare<COleDateTime>([&] { return rs.GetDate(name.GetString()); },
+                              [&] { return Convert::ToDateTime(value); });
+    }
+}
+
 class TypedReadTest : public DataTest::WebDatabaseTest {
 protected:
     void SetUp() override {
@@ -25,31 +50,6 @@ protected:
         db.Execute("INSERT INTO Page (ID, Name, Title, Active, Visible, DateCreated, DateChanged, Description) "
                    "VALUES (3, '42', 'x', 'true', 'no', '2024-02-29 13:14:15', 'not a date', '7.6')");
         db.Execute("UPDATE Page SET ActiveBegin = NULL, ActiveEnd = NULL");
-    }
-
-    // Every typed read of every column agrees with the variant, or both raise.
-    void ExpectSameAsVariant(DataRecordset& rs, const char* label) {
-        for (int i = 0; i < rs.GetFieldCount(); ++i) {
-            const CString name = rs.GetFieldName(i);
-            const _variant_t value = rs[name];
-            SCOPED_TRACE(std::string(label) + " " + name.str());
-            Compare<CString>([&] { return rs.GetText(name.GetString()); }, [&] { return Convert::ToString(value); });
-            Compare<long>([&] { return rs.GetLong(name.GetString()); },
-                          [&] { return value.IsEmptyOrNull() ? 0L : Convert::ToLong(value); });
-            Compare<bool>([&] { return rs.GetBool(name.GetString()); }, [&] { return Convert::ToBoolean(value); });
-            Compare<COleDateTime>([&] { return rs.GetDate(name.GetString()); },
-                                  [&] { return Convert::ToDateTime(value); });
-        }
-    }
-
-    template <typename T> static void Compare(const std::function<T()>& typed, const std::function<T()>& viaVariant) {
-        std::optional<T> expected;
-        try {
-            expected = viaVariant();
-        } catch (const std::exception&) {
-        }
-        if (expected) EXPECT_EQ(typed(), *expected);
-        else EXPECT_ANY_THROW(typed());
     }
 };
 
@@ -96,5 +96,58 @@ TEST_F(TypedReadTest, NullsAndStoredValues) {
     EXPECT_THROW(rs.GetText("Name"), DatabaseException);
     EXPECT_THROW(DataRecordset().GetLong("ID"), DatabaseException);
 }
+
+// A server's rows are kept as the server sent them and converted when a field is read.
+class TypedReadOnEngineTest : public DataTest::EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        if (HasFatalFailure() || IsSkipped()) return;
+        db.Execute("INSERT INTO Page (ParentPageID, Position, Name, Title, Active, Visible, DateCreated) "
+                   "VALUES (5, -3, 'Home', '', TRUE, FALSE, 45351.5)");
+        db.Execute("INSERT INTO Page (Name) VALUES ('Second')");
+    }
+};
+
+TEST_P(TypedReadOnEngineTest, ReadsAgreeWithTheVariant) {
+    int rows = 0;
+    for (DataRecordset rs = db.Execute("SELECT * FROM Page ORDER BY ID"); !rs.Eof(); rs.MoveNext(), ++rows)
+        ExpectSameAsVariant(rs, "table");
+    EXPECT_EQ(rows, 2);
+    DataRecordset rs = db.Execute("SELECT ID * 2 AS Twice, 1.5 AS Half, '12' AS Digits, NULL AS Nothing, Name "
+                                  "FROM Page ORDER BY ID");
+    ExpectSameAsVariant(rs, "expressions");
+}
+
+TEST_P(TypedReadOnEngineTest, FieldsReadTheCurrentRowAsOftenAsAsked) {
+    DataRecordset rs = db.Execute("SELECT Name, Title, ParentPageID, Active, DateCreated FROM Page ORDER BY ID");
+    const DataField name = rs["Name"];
+    const DataField title = rs["Title"];
+    // An empty text is not NULL, however often it is read.
+    for (int read = 0; read < 2; ++read) {
+        EXPECT_FALSE(title.IsNull());
+        EXPECT_EQ(_variant_t(title), _variant_t(""));
+        EXPECT_EQ(rs.GetText("Name"), "Home");
+    }
+    EXPECT_EQ(_variant_t(rs["Active"]), _variant_t(true));
+    EXPECT_EQ(_variant_t(rs["DateCreated"]).GetType(), VT_DATE);
+    rs.MoveNext();
+    EXPECT_EQ(Convert::ToString(name), "Second"); // a field follows its record set
+    EXPECT_TRUE(title.IsNull());
+    EXPECT_EQ(_variant_t(title).GetType(), VT_NULL);
+    EXPECT_EQ(rs.GetText("Title"), "");
+    EXPECT_TRUE(rs["ParentPageID"].IsNull());
+    rs.MoveNext();
+    EXPECT_TRUE(rs.Eof());
+    EXPECT_THROW(name.GetValue(), DatabaseException);
+    EXPECT_THROW(rs.GetText("Name"), DatabaseException);
+
+    // No rows at all.
+    DataRecordset none = db.Execute("SELECT Name FROM Page WHERE ID < 0");
+    EXPECT_TRUE(none.Eof());
+    EXPECT_THROW(none.GetText("Name"), DatabaseException);
+}
+
+KTWEB_ON_BOTH_ENGINES(TypedReadOnEngineTest);
 
 } // namespace
