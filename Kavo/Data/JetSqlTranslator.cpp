@@ -553,6 +553,22 @@ void ServerLike(std::vector<Out>& tokens, std::string_view shape) {
     }
 }
 
+// A subquery read as a table must have a name on the server (a file does without one):
+// one is given where the statement gives none.
+void ServerNameDerivedTables(std::vector<Out>& tokens) {
+    int named = 0;
+    for (std::size_t open = 1; open + 1 < tokens.size(); ++open) {
+        if (tokens[open].type != T::LParen || !IsOutWord(tokens[open + 1], "SELECT")) continue;
+        if (!IsOutWord(tokens[open - 1], "FROM") && !IsOutWord(tokens[open - 1], "JOIN")) continue;
+        const std::size_t close = MatchingParen(tokens, open);
+        if (close >= tokens.size()) continue;
+        const std::size_t after = close + 1;
+        if (after < tokens.size() && (IsOutWord(tokens[after], "AS") || tokens[after].type == T::Name)) continue;
+        tokens.insert(tokens.begin() + static_cast<std::ptrdiff_t>(after),
+                      {Out{T::Word, "AS", true}, Out{T::Name, QuoteName("ktweb_table" + std::to_string(++named)), true}});
+    }
+}
+
 } // namespace
 
 void JetSqlTranslator::Parameterize(std::string_view jetSql, Parameterized& out) {
@@ -848,6 +864,7 @@ std::string JetSqlTranslator::Translate(std::string_view shape, StatementKind ki
     if (server) {
         ServerLike(out, shape);
         ServerBareColumns(out);
+        ServerNameDerivedTables(out);
     } else {
         GuardSingleValueSubqueries(out);
         RewriteLike(out, shape);

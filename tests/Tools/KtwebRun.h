@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Kavo/IO/TempFolder.h"
+#include "Support/TestEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +42,10 @@ inline Result Ktweb(const std::string& arguments) { return Shell(ShellWord(KTWEB
 // A new empty web project "MySite" in a temporary folder; site is its path quoted for the shell.
 class KtwebSiteTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_EQ(Ktweb("new-web " + site).code, 0); }
+    void SetUp() override {
+        ASSERT_EQ(Ktweb("new-web " + site).code, 0);
+        WebTest::PutNewProjectOnServer(root("MySite"));
+    }
 
     TempFolder root;
     std::string site = "'" + root("MySite") + "'";

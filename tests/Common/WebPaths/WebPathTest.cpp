@@ -15,6 +15,9 @@ TEST(WebPaths, IsValidWebPathFindsTheDatabase) {
     root.Write("both/web.mdb", "");
     root.Write("both/Web/web.mdb", "");
     root.Write("upper/WEB.MDB", "");
+    // A connection file stands for a database kept on a server.
+    root.Write("server/web.server", "");
+    root.Write("subserver/Web/Web.Server", "");
     root.MakeDir("empty");
     const std::string file = root.Write("file.txt", "x");
 
@@ -25,6 +28,8 @@ TEST(WebPaths, IsValidWebPathFindsTheDatabase) {
         {root("sub"), true, root("sub/Web/web.mdb")},
         {root("both"), true, root("both/web.mdb")},
         {root("upper"), true, root("upper/WEB.MDB")},
+        {root("server"), true, root("server/web.server")},
+        {root("subserver"), true, root("subserver/Web/Web.Server")},
         {root("empty"), false, ""},
         {file, false, ""},
         {root("missing"), false, ""},

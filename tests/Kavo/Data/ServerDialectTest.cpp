@@ -47,6 +47,12 @@ TEST(ServerDialectTest, GivesThePostgreSqlText) {
         {"SELECT COUNT(*), Name FROM Page GROUP BY Name", "SELECT COUNT(*), \"Name\" FROM \"Page\" GROUP BY \"Name\""},
         {"INSERT INTO Page (Name) VALUES ('a')", "INSERT INTO \"Page\" (\"Name\") VALUES ($1)"},
         {"SELECT ID MOD 2 FROM Page", "SELECT \"ID\" % $1 FROM \"Page\""},
+        // A subquery read as a table gets the name the server asks for, unless it has one.
+        {"SELECT COUNT(*) FROM (SELECT Name FROM Page GROUP BY Name)",
+         "SELECT COUNT(*) FROM (SELECT \"Name\" FROM \"Page\" GROUP BY \"Name\") AS \"ktweb_table1\""},
+        {"SELECT n.Name FROM (SELECT Name FROM Page) n JOIN (SELECT Name FROM Page) AS m ON m.Name=n.Name",
+         "SELECT \"n\".\"Name\" FROM (SELECT \"Name\" FROM \"Page\") \"n\" JOIN (SELECT \"Name\" FROM \"Page\") AS \"m\" "
+         "ON \"m\".\"Name\"=\"n\".\"Name\""},
     };
     for (const auto& [jet, server] : cases) EXPECT_EQ(ForServer(jet), server) << jet;
     EXPECT_EQ(ForServer("SELECT Name FROM Page WHERE ID=1", true),

@@ -4,6 +4,7 @@
 #include "Template/TemplateFixture.h"
 
 #include "Common/TemplateProjectException.h"
+#include "Support/TestEngine.h"
 #include "Template/ItemTemplate.h"
 #include "Template/TemplateProject.h"
 #include "Template/TemplateProjectsManager.h"
@@ -247,7 +248,7 @@ TEST_F(RegistryTest, IntersectionsKeepTheFirstProjectsNamesThatAllHave) {
 class PageFilesTest : public RegistryTest {
 protected:
     void SetUp() override {
-        Common::ProjectCreation::CreateWebProject(CString(designs.temp("Sites/MySite")));
+        WebTest::CreateWebProject(designs.temp("Sites/MySite"));
         web.Init();
         web.Load(designs.temp("Sites/MySite").c_str());
         blue = registry.GetTemplateByFolder(designs.folder.c_str(), true);

@@ -3,6 +3,7 @@
 // An opened empty web project for the asset tests, with helpers that store assets and
 // write files into the project's media folders.
 #include "Kavo/IO/TempFolder.h"
+#include "Support/TestEngine.h"
 
 #include "Common/ProjectCreation.h"
 #include "Kavo/Convert.h"
@@ -33,7 +34,7 @@ using namespace Common::Webbing;
 class AssetFixture : public ::testing::Test {
 protected:
     AssetFixture() : project(temp("Sites/MySite")) {
-        Common::ProjectCreation::CreateWebProject(CString(project));
+        WebTest::CreateWebProject(project);
         web.Init();
         web.Load(project.c_str());
     }

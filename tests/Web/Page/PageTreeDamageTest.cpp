@@ -43,7 +43,31 @@ protected:
         bottom = MakePage(middle.get(), "Bottom");
     }
 
-    void Raw(const std::string& sql) { DataTest::RawDatabase(folder.Database(), SQLITE_OPEN_READWRITE).Exec(sql); }
+    // Changes rows behind the library's back.
+    void Raw(const std::string& sql) {
+        if (WebTest::OnServer())
+            folder.Execute(CString(sql));
+        else
+            DataTest::RawDatabase(folder.Database(), SQLITE_OPEN_READWRITE).Exec(sql);
+    }
+    // A trigger that refuses the event on the pages that match when, as a failing disk
+    // would midway; Allow removes it.
+    void Refuse(const std::string& name, const std::string& event, const std::string& when) {
+        if (WebTest::OnServer())
+            WebTest::RunServerSql(folder.Path(), "CREATE OR REPLACE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql "
+                                                 "AS $$BEGIN RAISE EXCEPTION 'refused'; END$$; CREATE TRIGGER " +
+                                                     name + " BEFORE " + event + " ON \"Page\" FOR EACH ROW WHEN (" +
+                                                     when + ") EXECUTE FUNCTION refuse()");
+        else
+            Raw("CREATE TRIGGER " + name + " BEFORE " + event + " ON Page WHEN " + when +
+                " BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    }
+    void Allow(const std::string& name) {
+        if (WebTest::OnServer())
+            WebTest::RunServerSql(folder.Path(), "DROP TRIGGER " + name + " ON \"Page\"");
+        else
+            Raw("DROP TRIGGER " + name);
+    }
     // Makes top a child of bottom in the file, as a damaged file would hold it.
     void MakeCircle() { Raw("UPDATE Page SET ParentPageID=" + Id(bottom) + " WHERE ID=" + Id(top)); }
     static std::string Id(const PagePtr& page) { return std::to_string(page->ID); }
@@ -131,8 +155,8 @@ TEST_F(PageTreeDamageTest, FindTreeDamageListsCirclesAndMissingParents) {
     MakeCircle();
     PagePtr orphan = MakePage(shop.get(), "Orphan");
     PagePtr self = MakePage(shop.get(), "Self");
-    Raw("UPDATE Page SET ParentPageID=999999 WHERE ID=" + Id(orphan) + "; UPDATE Page SET ParentPageID=" + Id(self) +
-        " WHERE ID=" + Id(self));
+    Raw("UPDATE Page SET ParentPageID=999999 WHERE ID=" + Id(orphan));
+    Raw("UPDATE Page SET ParentPageID=" + Id(self) + " WHERE ID=" + Id(self));
 
     const std::vector<CString> damage = Manager().FindTreeDamage();
     ASSERT_EQ(damage.size(), 3u);
@@ -153,27 +177,25 @@ TEST_F(PageTreeDamageTest, DeleteFailingMidwayChangesNothing) {
     PagePtr sibling = MakePage(middle.get(), "Sibling");
     const long before = Pages();
     // The top page's own row goes last: everything below it is gone by then.
-    Raw("CREATE TRIGGER RefuseTop BEFORE DELETE ON Page WHEN OLD.ID=" + Id(top) +
-        " BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    Refuse("RefuseTop", "DELETE", "OLD.\"ID\"=" + Id(top));
     EXPECT_ANY_THROW(top->Delete());
     EXPECT_EQ(Pages(), before);
     for (const PagePtr& page : {top, middle, bottom, sibling}) EXPECT_FALSE(Fetch(page->ID)->IsEmpty()) << page->Name;
 
-    Raw("DROP TRIGGER RefuseTop");
+    Allow("RefuseTop");
     top->Delete();
     EXPECT_EQ(Pages(), before - 4);
 }
 
 TEST_F(PageTreeDamageTest, CopyFailingMidwayLeavesNoHalfCopy) {
     const long before = Pages();
-    Raw("CREATE TRIGGER RefuseBottomCopy BEFORE INSERT ON Page WHEN NEW.Name='Bottom' BEGIN SELECT RAISE(ABORT, "
-        "'refused'); END");
+    Refuse("RefuseBottomCopy", "INSERT", "NEW.\"Name\"='Bottom'");
     WebPage copy(&web);
     EXPECT_ANY_THROW(copy.CopyAndStoreDeepFrom(top.get(), shop.get()));
     EXPECT_EQ(Pages(), before);
     EXPECT_TRUE(copy.IsEmpty());
 
-    Raw("DROP TRIGGER RefuseBottomCopy");
+    Allow("RefuseBottomCopy");
     WebPage second(&web);
     second.CopyAndStoreDeepFrom(top.get(), shop.get());
     EXPECT_EQ(Pages(), before + 3);

@@ -57,6 +57,7 @@ TEST_F(DamagedTextTest, AnArticleValueThatIsNotUtf8IsRefusedAndTheStoredOneKept)
 }
 
 TEST_F(DamagedTextTest, ADamagedArticleAndStyleStillLoadWithTheBadByteReplaced) {
+    KTWEB_PROJECT_FILE_ONLY("a server's text columns take no bytes that are not UTF-8");
     const long damagedID = ArticleWithTitle("Menu", "Café");
     ArticleWithTitle("Other", "Fine");
     WebArticleStyle style(&web);

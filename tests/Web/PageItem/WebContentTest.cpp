@@ -2,7 +2,6 @@
 // rows of article and database styles.
 #include "Web/PageItem/PageItemFixture.h"
 
-#include "Support/RawSqlite.h"
 
 #include "Common/MessageRaising.h"
 #include "Common/ProjectCreation.h"
@@ -111,7 +110,7 @@ TEST_F(WebArticleTest, EveryStyleFieldIsStoredAndValuesOfOtherFieldsAreKept) {
 TEST_F(WebArticleTest, StoredValuesThatAreNotWellFormedRaiseWithTheirPositionAndStayAsTheyAre) {
     ArticlePtr article = MakeArticle("Broken");
     const std::string broken = "<?xml version='1.0'?>\n<fields><field name='A'><![CDATA[x]]></feld></fields>";
-    DataTest::RawDatabase(folder.Database()).Write("UPDATE Article SET FieldValues=?1 WHERE ID=?2", broken, article->ID);
+    folder.Execute(Kavo::Data::Sql::Format("UPDATE Article SET FieldValues='%s' WHERE ID=%d", broken, article->ID));
     try {
         Reload<WebArticle>(article->ID);
         ADD_FAILURE() << "loaded";

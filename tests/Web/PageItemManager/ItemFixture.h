@@ -3,6 +3,7 @@
 // An opened empty web project whose "Page", "PageItem", "Article" and "Database" rows the
 // tests write directly, so the item queries are checked against rows exactly as given.
 #include "Kavo/IO/TempFolder.h"
+#include "Support/TestEngine.h"
 
 #include "Common/ProjectCreation.h"
 #include "Framework/COleDateTime.h"
@@ -45,7 +46,7 @@ struct ItemRow {
 class ItemFixture : public ::testing::Test {
 protected:
     ItemFixture() : project(temp("Sites/MySite")) {
-        Common::ProjectCreation::CreateWebProject(CString(project));
+        WebTest::CreateWebProject(project);
         web.Init();
         web.Load(project.c_str());
         folderID = AddPageRow(0, 1, "site", "");

@@ -3,6 +3,7 @@
 // An opened empty web project whose "Page" rows the tests write directly, so the page
 // manager's queries are checked against rows exactly as given (NULLs included).
 #include "Kavo/IO/TempFolder.h"
+#include "Support/TestEngine.h"
 
 #include "Common/ProjectCreation.h"
 #include "Kavo/Convert.h"
@@ -49,7 +50,7 @@ struct Row {
 class PageManagerFixture : public ::testing::Test {
 protected:
     PageManagerFixture() : project(temp("Sites/MySite")) {
-        Common::ProjectCreation::CreateWebProject(CString(project));
+        WebTest::CreateWebProject(project);
         web.Init();
         web.Load(project.c_str());
     }

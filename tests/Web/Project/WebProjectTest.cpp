@@ -123,6 +123,8 @@ TEST_F(WebProjectTest, DatabaseFileOrWebSubfolderOpensTheFolderOfTheDatabase) {
     WebProject web(nullptr, &templates);
     web.Load(folder.Database().c_str());
     EXPECT_EQ(web.Settings.get_BaseFolder(), Filename(folder.Path().c_str()));
+    // The run's engine holds the database: a server run must not fall back to a file.
+    EXPECT_EQ(web.Settings.get_Connection().IsOnServer(), WebTest::OnServer());
 
     // The database in "Web" makes that subfolder the project folder; the title is the site's.
     WebTest::ProjectFolder nested("Other/Shop/Web");

@@ -148,7 +148,7 @@ TEST_F(WebSettingsTest, ResetDeletesOnlyTheTemporaryFilesTheProjectMade) {
     fs::remove_all(temp);
 
     // Two projects in one parent folder, open at once.
-    Common::ProjectCreation::CreateWebProject(CString(folder.temp("Sites/Other")));
+    WebTest::CreateWebProject(folder.temp("Sites/Other"));
     WebSettings other;
     Load();
     other.Load(folder.temp("Sites/Other").c_str(), false);

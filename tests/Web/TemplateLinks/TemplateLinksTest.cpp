@@ -2,6 +2,7 @@
 // when the web project loads, lookups by template project, display texts and icons, and
 // the output paths of pages built with a primary and a non-primary template.
 #include "Template/TemplateFixture.h"
+#include "Support/TestEngine.h"
 
 #include "Common/TemplateProjectException.h"
 #include "Kavo/Convert.h"
@@ -38,15 +39,15 @@ using LinkPtr = boost::shared_ptr<WebSettingsTemplateLink>;
 class TemplateLinksTest : public ::testing::Test {
 protected:
     TemplateLinksTest() : site(designs.temp("Sites/MySite")), red(designs.Add("Designs/Red")) {
-        Common::ProjectCreation::CreateWebProject(CString(site));
+        WebTest::CreateWebProject(site);
         designs.WriteTemplateFile("default.php", "");
         designs.WriteTemplateFile("default.htm", "", red);
     }
     ~TemplateLinksTest() override { web.Close(); }
 
     void OpenDatabase(Kavo::Data::DataConnection& db) const {
-        db.Open(Kavo::Data::GenerateJetConnectionString(CString(site + "/web.mdb")),
-                Kavo::Data::DataConnection::EmptyString, Kavo::Data::DataConnection::EmptyString);
+        db.Open(WebTest::ProjectConnectionText(site), Kavo::Data::DataConnection::EmptyString,
+                Kavo::Data::DataConnection::EmptyString);
     }
     // Writes the settings document with these "link" elements, then opens the web project.
     void LoadWithLinks(const CString& links) {
