@@ -33,9 +33,9 @@ CString ConnectionText(const ServerAddress& address) {
                    ";Database=" + address.database + ";User=" + address.user + ";Password=" + address.password + ";");
 }
 
-// The server side of a run: one empty project database made once as the template of
-// every test's database (a copy is far cheaper than creating the tables), the test's
-// databases dropped when it ends and the template when the program ends.
+// The server side of a run: one empty project database made once per test server as the
+// template of every test's database (a copy is far cheaper than creating the tables), the
+// test's databases dropped when it ends.
 class ServerProjects : public ::testing::EmptyTestEventListener {
 public:
     static ServerProjects& Get() {
@@ -61,10 +61,6 @@ public:
         for (const std::string& name : m_testDatabases) Drop(name);
         m_testDatabases.clear();
     }
-    void OnTestProgramEnd(const ::testing::UnitTest&) override {
-        if (!m_template.empty()) Drop(m_template);
-        m_template.clear();
-    }
 
 private:
     ServerProjects()
@@ -74,13 +70,31 @@ private:
         return prefix + std::to_string(m_random()) + "_" + std::to_string(++m_count);
     }
 
-    // The empty project database as a new project folder holds it, moved to the server
-    // the way a project is.
+    // The empty project database as a new project folder holds it, moved to the server the
+    // way a project is. Every test runs in a process of its own, so the template is made
+    // once per test server and kept with it: made under a name of its own, then renamed,
+    // so that a parallel test never copies a half-made one.
     void MakeTemplate() {
+        const std::string name = "ktweb_webtemplate_v" + std::to_string(Kavo::Data::Schema::CurrentVersion);
+        const CString exists("SELECT 1 FROM pg_database WHERE datname = '" + name + "'");
+        if (m_admin->QueryValue(exists) == "1") {
+            m_template = name;
+            return;
+        }
+        m_admin->ExecuteCommand("SELECT pg_advisory_lock(7031170)");
+        const std::shared_ptr<void> unlock(nullptr, [this](void*) {
+            try {
+                m_admin->ExecuteCommand("SELECT pg_advisory_unlock(7031170)");
+            } catch (...) {
+            }
+        });
+        if (m_admin->QueryValue(exists) == "1") {
+            m_template = name;
+            return;
+        }
         ServerAddress address = m_admin->Address();
-        address.database = UniqueName("ktweb_webtemplate_");
+        address.database = UniqueName("ktweb_webtemplate_new_");
         m_admin->ExecuteCommand(CString("CREATE DATABASE " + address.database));
-        m_template = address.database;
         const fs::path folder = fs::temp_directory_path() / ("ktweb-webtemplate-" + address.database);
         fs::create_directories(folder);
         const CString file((folder / "web.mdb").string());
@@ -90,9 +104,12 @@ private:
                                                           ConnectionText(address));
         } catch (...) {
             fs::remove_all(folder);
+            Drop(address.database);
             throw;
         }
         fs::remove_all(folder);
+        m_admin->ExecuteCommand(CString("ALTER DATABASE " + address.database + " RENAME TO " + name));
+        m_template = name;
     }
 
     void Drop(const std::string& name) {
