@@ -188,6 +188,23 @@ void WebAttributeManager::GetDistinctNames(std::vector<CString>& names) const {
 
 AttributePtr WebAttributeManager::ResolveAttributeByName(const CString& name, const WebPage* const page) const {
     if (!page) return GetAttributeByName(name);
+    if (page->ID > 0 && IsCacheActive() && m_cache->pageNamesRead.count(name)) {
+        // The rows of that name of every page are cached: a page without one needs no
+        // object for its miss, as every page of a build asks this.
+        const auto cachedFor = [&](long pageID) {
+            const auto entry = m_cache->byPageAndName.find(pageID);
+            if (entry == m_cache->byPageAndName.end()) return AttributePtr();
+            const auto found = entry->second.find(name);
+            return found != entry->second.end() ? found->second : AttributePtr();
+        };
+        AttributePtr found = cachedFor(page->ID);
+        if (!found)
+            WalkUp(GetWeb(), *page, [&](WebPage& ancestor) {
+                found = cachedFor(ancestor.ID);
+                return static_cast<bool>(found);
+            });
+        return found ? found : GetAttributeByName(name);
+    }
     // The lookups never change the page; the attribute only remembers it.
     AttributePtr found = GetAttributeByName(name, const_cast<WebPage*>(page));
     if (!found->IsEmpty()) return found;

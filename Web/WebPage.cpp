@@ -451,6 +451,7 @@ bool WebPage::IsParentPageAProjectFolder() const { return GetProjectFolder()->ID
 void WebPage::GetChildPages(std::list<boost::shared_ptr<WebPage>>& list, bool onlyActive, bool onlyVisible) const {
     list.clear();
     if (IsEmpty()) return;
+    if (Pages(GetWeb()).GetCachedChildPages(list, ID, onlyActive, onlyVisible)) return;
     CString sql = "SELECT * FROM [Page] WHERE ";
     if (onlyActive) sql += "[Active]=TRUE AND ";
     if (onlyVisible) sql += "[Visible]=TRUE AND ";

@@ -24,6 +24,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 namespace Common::Webbing {
@@ -101,16 +102,17 @@ CString ConfineToOutputRoot(const CString& path) {
 }
 
 // The first "/"-separated segment and the text after it and its slashes.
-CString SplitFirstSegment(CString& path) {
-    const int slash = path.Find('/');
-    if (slash < 0) {
-        CString segment = path;
-        path.Empty();
+// The first segment of path, which keeps what follows the slashes after it.
+std::string_view SplitFirstSegment(std::string_view& path) {
+    const std::size_t slash = path.find('/');
+    if (slash == std::string_view::npos) {
+        const std::string_view segment = path;
+        path = {};
         return segment;
     }
-    CString segment = path.Left(slash);
-    path = path.Mid(slash);
-    path.TrimLeft('/');
+    const std::string_view segment = path.substr(0, slash);
+    path.remove_prefix(slash);
+    while (!path.empty() && path.front() == '/') path.remove_prefix(1);
     return segment;
 }
 
@@ -147,8 +149,13 @@ struct WebPageManager::Cache {
     // Whether the site has the "url_postfix" attribute, which every page URL asks; an
     // attribute added while the cache is on is seen after ClearCache.
     std::optional<bool> hasUrlPostfix;
+    // Filled by CacheAllPages: every row is in pagesByID, and the children of each parent.
+    bool allPages = false;
+    std::unordered_map<long, PageList> children;
 
     void Clear() {
+        allPages = false;
+        children.clear();
         hasUrlPostfix.reset();
         pagesByID.clear();
         pagesByObjectID.clear();
@@ -194,6 +201,34 @@ long Count(WebProject* web, const CString& sql) {
 
 } // namespace
 
+void WebPageManager::CacheAllPages() const {
+    if (!IsCacheActive() || m_cache->allPages) return;
+    // Sorted here rather than by the engine, which would carry whole rows through its sort.
+    for (DataRecordset rows = Connection(GetWeb()).Execute("SELECT * FROM [Page]"); !rows.Eof(); rows.MoveNext()) {
+        PagePtr page = LoadPageRow(GetWeb(), rows);
+        // An object handed out already stays the one that is handed out.
+        const PagePtr& kept = m_cache->pagesByID.emplace(page->ID, page).first->second;
+        if (const auto folder = boost::dynamic_pointer_cast<WebProjectFolder>(kept))
+            m_cache->foldersByID.emplace(folder->ID, folder);
+        if (kept->ParentPageID > 0) m_cache->children[kept->ParentPageID].push_back(kept);
+    }
+    for (auto& entry : m_cache->children)
+        entry.second.sort([](const PagePtr& a, const PagePtr& b) {
+            return a->Position != b->Position ? a->Position < b->Position : a->ID < b->ID;
+        });
+    m_cache->allPages = true;
+}
+
+bool WebPageManager::GetCachedChildPages(PageList& list, long parentID, bool onlyActive, bool onlyVisible) const {
+    if (parentID < 1 || !IsCacheActive() || !m_cache->allPages) return false;
+    list.clear();
+    const auto found = m_cache->children.find(parentID);
+    if (found == m_cache->children.end()) return true;
+    for (const PagePtr& page : found->second)
+        if ((!onlyActive || page->Active) && (!onlyVisible || page->Visible)) list.push_back(page);
+    return true;
+}
+
 // ---- Lookups ----
 
 WebPageManager::PagePtr WebPageManager::GetPageByID(int id) const {
@@ -201,6 +236,12 @@ WebPageManager::PagePtr WebPageManager::GetPageByID(int id) const {
     if (cached) {
         const auto found = m_cache->pagesByID.find(id);
         if (found != m_cache->pagesByID.end()) return found->second;
+    }
+    if (cached && m_cache->allPages) {
+        // Every row was read: no such page.
+        PagePtr missing(new WebPage(GetWeb()));
+        m_cache->pagesByID[id] = missing;
+        return missing;
     }
     DataRecordset rows = Connection(GetWeb()).Execute(Sql::Format("SELECT * FROM [Page] WHERE ID=%d", id));
     PagePtr page = rows.Eof() ? PagePtr(new WebPage(GetWeb())) : LoadPageRow(GetWeb(), rows);
@@ -351,6 +392,7 @@ WebPageManager::PagePtr WebPageManager::GetFirstGlobalPage(WebProjectFolder* con
 
 void WebPageManager::GetGlobalPages(PageList& list, WebProjectFolder* const folder, bool onlyActive,
                                     bool onlyVisible) const {
+    if (folder && GetCachedChildPages(list, folder->ID, onlyActive, onlyVisible)) return;
     list.clear();
     CString sql;
     sql.Format("SELECT * FROM [Page] WHERE %sParentPageID=%d ORDER BY [Position]",
@@ -594,9 +636,19 @@ void WebPageManager::GetAllActivePages(PageList& list, bool onlyToBuild) const {
     if (onlyToBuild &&
         connection.Execute(Sql::Format("SELECT * FROM Page WHERE BuildState=%d", kBuildStateNeedsBuild)).Eof())
         return;
+    // With every row cached, the pages are the cached objects (a project folder's row is
+    // read as a page, as without the cache).
+    const bool fromCache = IsCacheActive() && m_cache->allPages;
     const BuildQueries queries = MakeBuildQueries(*this, "SELECT * FROM Page WHERE ", false, onlyToBuild);
     const auto append = [&](const CString& sql) {
         for (DataRecordset rows = connection.Execute(sql); !rows.Eof(); rows.MoveNext()) {
+            if (fromCache) {
+                const auto found = m_cache->pagesByID.find(rows.GetLong("ID"));
+                if (found != m_cache->pagesByID.end() && !boost::dynamic_pointer_cast<WebProjectFolder>(found->second)) {
+                    list.push_back(found->second);
+                    continue;
+                }
+            }
             PagePtr page(new WebPage(GetWeb()));
             page->Load(rows);
             list.push_back(page);
@@ -788,26 +840,28 @@ CString WebPageManager::GetVirtualPagePath(const WebPage* const page,
 }
 
 CString WebPageManager::GetRelativePathFromTo(const CString& from, const CString& to) const {
-    CString a = from;
-    CString b = to;
+    // Views into the two paths: menus ask this for every entry of every page.
+    std::string_view a = from.view();
+    std::string_view b = to.view();
     int round = 0;
     for (; round < kMaxRelativePathRounds; ++round) {
-        if (a.IsEmpty()) break;
-        CString restA = a;
-        CString restB = b;
+        if (a.empty()) break;
+        std::string_view restA = a;
+        std::string_view restB = b;
         if (SplitFirstSegment(restA) != SplitFirstSegment(restB)) break;
         a = restA;
         b = restB;
     }
     if (round == kMaxRelativePathRounds) RaiseMessage<Kavo::ApplicationException>(KtCommonWebTemplate::Resources::IDS_RELATIVE_PATH_TOO_DEEP);
 
-    CString result;
-    for (int i = 0; i < a.GetLength(); ++i)
-        if (a[i] == '/') result += "../";
+    std::string result;
+    for (const char c : a)
+        if (c == '/') result += "../";
     result += b;
-    result.TrimLeft('/');
-    if (result.IsEmpty()) return Kavo::IO::Filename(to).GetNameAndExt();
-    return result;
+    const std::size_t first = result.find_first_not_of('/');
+    result.erase(0, first == std::string::npos ? result.size() : first);
+    if (result.empty()) return Kavo::IO::Filename(to).GetNameAndExt();
+    return CString(std::move(result));
 }
 
 CString WebPageManager::GetRelativeVirtualPageUrlFromTo(const WebPage* const from, const WebPage* const to,

@@ -153,6 +153,15 @@ public:
     static void WarnPageMetAgain(long pageID, long seenID);
 
     // Cache.
+    // Reads every row of the page table in one statement into the cache when the cache is
+    // on (else does nothing): lookups by id, and the child lists of GetChildPages and
+    // GetGlobalPages, then need no statement of their own until ClearCache, and those lists
+    // hold the cached objects. Rows added meanwhile stay unseen. For a build, which walks
+    // the whole tree.
+    void CacheAllPages() const;
+    // The children of parentID that pass the flags, in Position order, from the rows that
+    // CacheAllPages read; false (list untouched) when they were not read.
+    bool GetCachedChildPages(PageList& list, long parentID, bool onlyActive, bool onlyVisible) const;
     void ClearCache() override;
     void SetCacheActive(bool active) override;
     bool IsCacheActive() const override;

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <string>
@@ -732,9 +733,108 @@ DomDocument DomDocument::ParseUtf8(const CString& text) {
     return document;
 }
 
+namespace {
+
+// The plain form that documents written by the object model take: an optional
+// version declaration, the root without attributes, and only children of one name with
+// at most the one attribute, each holding CDATA sections or text without references.
+// Reads it without the parser and gives false for anything else (nothing visited then),
+// so that the parser, with its checks and errors, reads every other text.
+bool ReadPlainChildTexts(std::string_view s, std::string_view rootName, std::string_view childName,
+                         std::string_view attributeName,
+                         const std::function<void(CString&& attribute, CString&& text)>& visit) {
+    if (s.find('\0') != std::string_view::npos) return false;
+    constexpr std::string_view Space = " \t\r\n";
+    constexpr std::string_view CDataOpen = "<![CDATA[", CDataClose = "]]>";
+    std::size_t pos = 0;
+    const auto skipSpace = [&] {
+        while (pos < s.size() && Space.find(s[pos]) != std::string_view::npos) ++pos;
+    };
+    const auto take = [&](std::string_view word) {
+        if (s.substr(pos, word.size()) != word) return false;
+        pos += word.size();
+        return true;
+    };
+    if (!take("<?xml version=\"1.0\"?>")) take("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+    skipSpace();
+    if (!take("<") || !take(rootName)) return false;
+    struct Child {
+        std::string_view name, content;
+        bool cdata = false;
+    };
+    std::vector<Child> children;
+    if (!take("/>")) {
+        if (!take(">")) return false;
+        for (;;) {
+            skipSpace();
+            if (take("</")) {
+                if (!take(rootName) || !take(">")) return false;
+                break;
+            }
+            if (!take("<") || !take(childName)) return false;
+            Child child;
+            if (take(" ")) {
+                if (!take(attributeName) || !take("=\"")) return false;
+                const std::size_t end = s.find('"', pos);
+                if (end == std::string_view::npos) return false;
+                child.name = s.substr(pos, end - pos);
+                // References and white space that the parser would turn into spaces.
+                if (child.name.find_first_of("<&\t\r\n") != std::string_view::npos) return false;
+                pos = end + 1;
+            }
+            if (take("/>")) {
+                children.push_back(child);
+                continue;
+            }
+            if (!take(">")) return false;
+            const std::size_t begin = pos;
+            if (s.substr(pos, CDataOpen.size()) == CDataOpen) {
+                child.cdata = true;
+                while (take(CDataOpen)) {
+                    const std::size_t end = s.find(CDataClose, pos);
+                    if (end == std::string_view::npos) return false;
+                    pos = end + CDataClose.size();
+                }
+            } else {
+                pos = std::min(s.find('<', pos), s.size());
+                if (s.substr(begin, pos - begin).find_first_of("&>") != std::string_view::npos) return false;
+            }
+            child.content = s.substr(begin, pos - begin);
+            if (!take("</") || !take(childName) || !take(">")) return false;
+            children.push_back(child);
+        }
+    }
+    skipSpace();
+    if (pos != s.size()) return false;
+    for (const Child& child : children) {
+        if (!child.cdata) {
+            visit(CString(child.name), CString(child.content));
+            continue;
+        }
+        // Sections next to each other make one text, as the parser's element text does.
+        std::string text;
+        std::string_view rest = child.content;
+        while (!rest.empty()) {
+            rest.remove_prefix(CDataOpen.size());
+            const std::size_t end = rest.find(CDataClose);
+            if (text.empty() && end + CDataClose.size() == rest.size()) {
+                text.assign(rest.substr(0, end));
+                break;
+            }
+            text.append(rest.substr(0, end));
+            rest.remove_prefix(end + CDataClose.size());
+        }
+        visit(CString(child.name), CString(std::move(text)));
+    }
+    return true;
+}
+
+} // namespace
+
 void DomDocument::ForEachChildText(const CString& text, const char* rootName, const char* childName,
                                    const char* attributeName,
                                    const std::function<void(CString&& attribute, CString&& text)>& visit) {
+    if (ReadPlainChildTexts(text.view(), rootName, childName, attributeName, visit)) return;
     pugi::xml_document doc;
     const xml_node root = ParseChecked(doc, text.view());
     if (std::strcmp(root.name(), rootName) != 0) return;

@@ -121,6 +121,28 @@ private:
     CString m_url;
 };
 
+// A memo key of the design, a number and names, without formatting: it is made for every
+// item and grid of every page.
+std::string MemoKey(const void* design, long number, std::string_view name, std::string_view more = {}) {
+    std::string key;
+    key.reserve(sizeof design + sizeof number + name.size() + more.size() + 2);
+    key.append(reinterpret_cast<const char*>(&design), sizeof design);
+    key.append(reinterpret_cast<const char*>(&number), sizeof number);
+    key.append(name).append(1, '\x1f').append(more);
+    return key;
+}
+
+// Whether text holds "oid://". Field values are long and seldom hold one; ':' is rare in
+// text, so it is looked for first.
+bool HasObjectLink(std::string_view text) {
+    for (std::size_t at = text.find(':', 3); at != std::string_view::npos; at = text.find(':', at + 1))
+        if (text.compare(at - 3, 6, "oid://") == 0) return true;
+    return false;
+}
+
+// From this many pages to build on, a build reads every page row in one statement.
+constexpr std::size_t kPagesToCacheAll = 50;
+
 bool IsNavigation(HtmlGridDefinition::GridTypeEnum type) {
     return type == HtmlGridDefinition::GridTypeMenu || type == HtmlGridDefinition::GridTypeXMenu ||
            type == HtmlGridDefinition::GridTypeToc || type == HtmlGridDefinition::GridTypeTopMenuItem ||
@@ -213,7 +235,11 @@ BuildReport SiteBuilder::Build(bool all, const std::function<void(int done, int 
     }
 
     WebPageManager::PageList pages;
+    // Menus, folders and URLs ask for parents and siblings: with every page or more than a
+    // few to build, every page row is read at once instead of one statement each.
+    if (all) m_web.PageManager->CacheAllPages();
     m_web.PageManager->GetAllActivePages(pages, !all);
+    if (pages.size() >= kPagesToCacheAll) m_web.PageManager->CacheAllPages();
     m_memo->Take(pages);
     report.PagesToBuild = static_cast<int>(pages.size() * designs.size());
     if (!all) {
@@ -282,7 +308,9 @@ void SiteBuilder::RenderPages(bool all,
     m_template = m_web.GetPrimaryTemplate();
     if (!m_template) throw Kavo::ApplicationException("The web project has no primary template project.");
     WebPageManager::PageList pages;
+    if (all) m_web.PageManager->CacheAllPages();
     m_web.PageManager->GetAllActivePages(pages, !all);
+    if (pages.size() >= kPagesToCacheAll) m_web.PageManager->CacheAllPages();
     m_memo->Take(pages);
     report.PagesToBuild += static_cast<int>(pages.size());
     const std::size_t firstProblem = report.Problems.size();
@@ -319,8 +347,7 @@ CString SiteBuilder::RenderPage(WebPage& page, BuildReport& report) {
     std::string fileKey;
     Kavo::IO::Filename file;
     if (m_memo) {
-        fileKey = fmt::format("{}\x1f{}\x1f{}", static_cast<const void*>(m_template.get()), page.ParentPageID,
-                              page.Template.GetString());
+        fileKey = MemoKey(m_template.get(), page.ParentPageID, page.Template.view());
         if (const auto found = m_memo->templateFiles.find(fileKey); found != m_memo->templateFiles.end())
             file = found->second;
     }
@@ -426,8 +453,7 @@ std::shared_ptr<const SiteBuilder::ScannedItemTemplate> SiteBuilder::FindItemTem
                                                                                       const CString& style) {
     std::string key;
     if (m_memo) {
-        key = fmt::format("{}\x1f{}\x1f{}\x1f{}", static_cast<const void*>(m_template.get()), type, name.GetString(),
-                          style.GetString());
+        key = MemoKey(m_template.get(), type, name.view(), style.view());
         const auto found = m_memo->itemTemplates.find(key);
         if (found != m_memo->itemTemplates.end()) return found->second;
     }
@@ -508,7 +534,7 @@ CString SiteBuilder::RenderArticle(WebPage& page, WebArticle& article, const CSt
     const ItemValues values(article.Values, article.GetStyle(), article.Name, article.DateChanged, page,
                             [&](const CString& text, const CString& field) {
         // Most values hold no object link: no need to name where they are.
-        if (text.Find("oid://") < 0) return text;
+        if (!HasObjectLink(text.view())) return text;
         return ResolveLinks(text, page,
                             CString(fmt::format("on page '{}', article '{}' [{}], field {}", page.Name.GetString(),
                                                 article.Name.GetString(), article.ObjectID.GetString(),
@@ -535,7 +561,7 @@ CString SiteBuilder::RenderDatabase(WebPage& page, WebDatabase& database, const 
     for (const auto& row : database.get_Items()) {
         const ItemValues values(row->Values, style, database.Name, database.DateChanged, page,
                                 [&](const CString& text, const CString& field) {
-            if (text.Find("oid://") < 0) return text;
+            if (!HasObjectLink(text.view())) return text;
             return ResolveLinks(text, page,
                                 CString(fmt::format("on page '{}', database '{}' [{}], field {}", page.Name.GetString(),
                                                     database.Name.GetString(), database.ObjectID.GetString(),
@@ -630,8 +656,7 @@ CString SiteBuilder::ArrangeRows(const std::vector<std::vector<CString>>& rows, 
     Common::Template::GridTemplateManager::GridTemplatePtr frame;
     std::string key;
     if (m_memo) {
-        key = fmt::format("{}\x1f{}\x1f{}", static_cast<const void*>(m_template.get()), gridTemplateType,
-                          gridTemplateName.GetString());
+        key = MemoKey(m_template.get(), gridTemplateType, gridTemplateName.view());
         if (const auto found = m_memo->gridTemplates.find(key); found != m_memo->gridTemplates.end()) frame = found->second;
     }
     if (!frame) {

@@ -221,6 +221,61 @@ TEST(XmlDom, ChildTextsAreReadAsTheDocumentReadsThem) {
     }
 }
 
+// The stored form is read without the parser; every text, in that form or near it, must
+// come out as the document reads it, and malformed text must fail with the parser's error.
+TEST(XmlDom, ChildTextsOfTheStoredFormMatchTheDocument) {
+    const char* const cases[] = {
+        // The form written for field values, and what lies next to it.
+        "<?xml version=\"1.0\"?><fields><field name=\"Title\"><![CDATA[A & <b>B</b>]]></field>"
+        "<field name=\"Body\"><![CDATA[x]]><![CDATA[]]]]><![CDATA[>y]]></field></fields>",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<fields>\n  <field name=\"a\"><![CDATA[]]></field>\n</fields>\n",
+        "<fields/>",
+        "<fields></fields>",
+        "<fields><field name=\"\"/><field/><field name=\"e\"></field><field name=\"w\">  </field></fields>",
+        "<fields><field name=\"t\">plain text\r\nover lines</field></fields>",
+        "<fields><field name=\"t\">a &amp; b &#60; &#x3e;</field><field name=\"a&amp;b\">x</field></fields>",
+        "<fields><field name=\"t\">a<![CDATA[b]]></field><field name=\"c\"> <![CDATA[d]]> </field></fields>",
+        "<fields><field name=\"t\"><!-- c --><![CDATA[b]]></field><field name='q'>x</field></fields>",
+        "<fields><field name=\"tab\tbed\">x</field><field name=\"t\" lang=\"en\">y</field></fields>",
+        "<fields><field id=\"1\">x</field><fieldset name=\"s\">y</fieldset>text<other/></fields>",
+        "<fields ><field name=\"a\">x</field ></fields>",
+        "<other><field name=\"a\">x</field></other>",
+        "  <fields><field name=\"a\">x]]&gt;</field></fields>  <!-- after -->",
+        // Malformed: the parser's error, with its position.
+        "<fields><field name=\"a\"><![CDATA[open</field></fields>",
+        "<fields><field name=\"a\">x</field>",
+        "<fields><field name=\"a\">x</fields>",
+        "<fields><field name=\"a\" name=\"b\">x</field></fields>",
+        "<fields><field name=\"a>x</field></fields>",
+        "<fields><field name=\"a\">&bogus;</field></fields>",
+        "<fields/><fields/>",
+        "<fields/>trailing",
+        "",
+    };
+    for (const char* text : cases) {
+        SCOPED_TRACE(text);
+        std::vector<std::pair<CString, CString>> read, expected;
+        CString readError, expectedError;
+        try {
+            Kavo::Xml::DomDocument::ForEachChildText(text, "fields", "field", "name", [&](CString&& name, CString&& value) {
+                read.emplace_back(std::move(name), std::move(value));
+            });
+        } catch (const XmlException& e) {
+            readError.Format("%s @%d", e.what(), static_cast<int>(e.GetOffset()));
+        }
+        try {
+            const Kavo::Xml::DomDocument doc = Kavo::Xml::DomDocument::ParseUtf8(text);
+            if (doc.GetDocumentElement().GetNodeName() == "fields")
+                for (const IXMLDOMNodePtr& field : doc.SelectNodes("/fields/field"))
+                    expected.emplace_back(field.GetAttributeText("name"), field.GetText());
+        } catch (const XmlException& e) {
+            expectedError.Format("%s @%d", e.what(), static_cast<int>(e.GetOffset()));
+        }
+        EXPECT_EQ(readError, expectedError);
+        EXPECT_EQ(read, expected);
+    }
+}
+
 TEST(XmlDom, DetachedAndRemovedNodesStayUsableButOutOfSight) {
     IXMLDOMElementPtr root;
     IXMLDOMDocumentPtr doc = NewValueDocument(root);

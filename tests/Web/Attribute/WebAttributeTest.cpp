@@ -193,6 +193,29 @@ TEST_F(WebAttributeTest, LookupEndsInDamagedTrees) {
     }
 }
 
+// With the cache on, every page of a build resolves through its ancestors from the rows read
+// once; the nearest attribute wins as without the cache, the site's last.
+TEST_F(WebAttributeTest, ResolvingUpTheTreeWithTheCacheGivesWhatTheTableGives) {
+    Put("lang", "site");
+    Put("lang", "a", a.get());
+    Put("lang", "c", c.get());
+    Put("color", "b", b.get());
+    const auto answers = [&] {
+        std::vector<std::string> all;
+        for (const char* name : {"lang", "LANG", "color", "none"})
+            for (const PagePtr& p : {page, a, b, c})
+                all.push_back(web.AttributeManager->ResolveAttributeByName(name, p.get())->Value.str());
+        return all;
+    };
+    const auto fromTable = answers();
+    EXPECT_EQ(fromTable, (std::vector<std::string>{"site", "a", "a", "c", "site", "a", "a", "c", "", "", "b", "b",
+                                                   "", "", "", ""}));
+    web.SetCacheActive(true);
+    EXPECT_EQ(answers(), fromTable);
+    EXPECT_EQ(answers(), fromTable) << "asked again, from the cache";
+    web.SetCacheActive(false);
+}
+
 TEST_F(WebAttributeTest, PlaceholdersTakeTheValueThePageSees) {
     Put("url_postfix", "?lang=en");
     Put("url_postfix", "?lang=de", b.get());

@@ -264,6 +264,61 @@ TEST_F(WebPageTreeTest, ChildrenFiltersOrderAndCounts) {
     EXPECT_EQ(WebPage(&web).GetChildCountDeep(false, false), 0);
 }
 
+// With every row read at once, the tree answers as the table does, without a statement
+// per parent; a row added afterwards stays unseen until the cache is cleared.
+TEST_F(WebPageTreeTest, AllPagesCachedAnswerAsTheTable) {
+    FolderPtr shop = MakeFolder("shop");
+    MakeFolder("blog", "Blog");
+    PagePtr parent = MakePage(shop.get(), "Parent", 2);
+    MakePage(shop.get(), "First", 1);
+    MakePage(shop.get(), "Off", 3, false);
+    MakePage(parent.get(), "Third", 3);
+    PagePtr hidden(new WebPage(parent.get()));
+    hidden->Name = "Hidden";
+    hidden->Position = 1;
+    hidden->Visible = false;
+    hidden->Store();
+    PagePtr inactive = MakePage(parent.get(), "Inactive", 2, false);
+    PagePtr leaf = MakePage(inactive.get(), "Leaf");
+
+    auto& pages = *web.PageManager;
+    const auto answers = [&] {
+        std::vector<std::vector<std::string>> all;
+        std::list<PagePtr> list;
+        for (const bool active : {false, true})
+            for (const bool visible : {false, true}) {
+                parent->GetChildPages(list, active, visible);
+                all.push_back(Names(list));
+                pages.GetGlobalPages(list, shop.get(), active, visible);
+                all.push_back(Names(list));
+            }
+        leaf->GetChildPages(list, false, false);
+        all.push_back(Names(list));
+        all.push_back({pages.GetPageByID(leaf->ID)->GetProjectFolder()->Name.str(),
+                       pages.GetPageByID(shop->ID)->Name.str(), pages.GetProjectFolderByID(shop->ID)->Name.str(),
+                       std::to_string(pages.GetPageByID(999)->ID), leaf->GetParentPage()->Name.str()});
+        return all;
+    };
+    const auto fromTable = answers();
+    ASSERT_EQ(fromTable[6], (std::vector<std::string>{"Third"}));
+
+    web.SetCacheActive(true);
+    pages.CacheAllPages();
+    EXPECT_EQ(answers(), fromTable);
+    // Cached children are the objects that lookups by id hand out.
+    std::list<PagePtr> children;
+    parent->GetChildPages(children, true, true);
+    EXPECT_EQ(children.front().get(), pages.GetPageByID(children.front()->ID).get());
+
+    MakePage(parent.get(), "Later", 4);
+    parent->GetChildPages(children, false, false);
+    EXPECT_EQ(Names(children), (std::vector<std::string>{"Hidden", "Inactive", "Third"}));
+    web.ClearCache();
+    parent->GetChildPages(children, false, false);
+    EXPECT_EQ(Names(children), (std::vector<std::string>{"Hidden", "Inactive", "Third", "Later"}));
+    web.SetCacheActive(false);
+}
+
 TEST(WebPageFolders, Joining) {
     struct Case {
         const char* root;
