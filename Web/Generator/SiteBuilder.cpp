@@ -14,6 +14,7 @@
 #include "Template/TemplateProjectsManager.h"
 #include "Web/Generator/GridRenderers.h"
 #include "Web/Generator/OutputFiles.h"
+#include "Web/Generator/SiteStamp.h"
 #include "Web/WebArticle.h"
 #include "Web/WebArticleStyle.h"
 #include "Web/WebAssetManager.h"
@@ -212,10 +213,15 @@ BuildReport SiteBuilder::Build(bool all, const std::function<void(int done, int 
         }
     }
 
+    // Pages show others and link to assets: when those changed since the last build (or
+    // it is unknown), every page is rendered again; only changed files are written.
+    const SiteStamp stamp(m_web);
+    const bool renew = !all && !stamp.IsStored();
     WebPageManager::PageList pages;
-    m_web.PageManager->GetAllActivePages(pages, !all);
+    m_web.PageManager->GetAllActivePages(pages, !all && !renew);
     m_memo->Take(pages);
     report.PagesToBuild = static_cast<int>(pages.size() * designs.size());
+    if (renew) report.PagesForChanges = stamp.CountUnmarked(pages) * static_cast<int>(designs.size());
     if (!all) {
         // Their ids are enough to count them; loading every page would cost as much as the build.
         std::list<long> active;
@@ -264,6 +270,7 @@ BuildReport SiteBuilder::Build(bool all, const std::function<void(int done, int 
         }
     }
     m_template = primary;
+    stamp.Store();
     // Every page of a template meets its problems again: each is told once.
     std::set<std::string> seen;
     std::vector<CString> problems;
