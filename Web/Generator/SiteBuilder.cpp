@@ -264,10 +264,7 @@ BuildReport SiteBuilder::Build(bool all, const std::function<void(int done, int 
             }
             if (progress) progress(++done, report.PagesToBuild);
         }
-        if (built && page->BuildState == WebPage::BuildStateNeedsBuild) {
-            page->BuildState = 0;
-            page->Store();
-        }
+        if (built) MarkPageBuilt(m_web, *page);
     }
     m_template = primary;
     stamp.Store();

@@ -8,6 +8,7 @@
 #include "Web/WebPage.h"
 #include "Web/WebPageManager.h"
 #include "Web/WebProject.h"
+#include "Web/WebProjectFolder.h"
 
 #include <openssl/evp.h>
 
@@ -127,6 +128,20 @@ int SiteStamp::CountUnmarked(const std::list<boost::shared_ptr<WebPage>>& pages)
     const std::set<long> taken(marked.begin(), marked.end());
     return static_cast<int>(
         std::count_if(pages.begin(), pages.end(), [&](const auto& page) { return taken.count(page->ID) == 0; }));
+}
+
+void MarkPageBuilt(WebProject& web, WebPage& page) {
+    if (page.BuildState != WebPage::BuildStateNeedsBuild) return;
+    page.BuildState = 0;
+    if (page.IsProjectFolder() && !dynamic_cast<WebProjectFolder*>(&page)) {
+        const auto folder = web.PageManager->GetProjectFolderByID(static_cast<int>(page.ID));
+        if (folder && !folder->IsEmpty()) {
+            folder->BuildState = 0;
+            folder->Store();
+            return;
+        }
+    }
+    page.Store();
 }
 
 } // namespace Common::Webbing::Generator

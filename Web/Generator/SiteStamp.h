@@ -47,4 +47,9 @@ private:
     CString m_current;
 };
 
+// Marks page built when its build state asks for building and stores it. A project
+// folder listed among the pages as a plain page is stored through its folder object:
+// storing the plain page would drop the folder's own settings (and change the stamp).
+KTWEB_API void MarkPageBuilt(WebProject& web, WebPage& page);
+
 } // namespace Common::Webbing::Generator
