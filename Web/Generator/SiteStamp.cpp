@@ -85,10 +85,11 @@ void AddRows(Digest& digest, Kavo::Data::DataConnection& connection, const char*
             digest.Add(std::string_view(text.GetString(), text.GetLength()));
         }
         // A page whose active period begins or ends changes the menus without a write.
-        if (pages)
-            digest.Add(WebHelper::IsActive(rows.GetBool("Active"), rows.GetDate("ActiveBegin"), rows.GetDate("ActiveEnd"))
-                           ? "active now"
-                           : "inactive now");
+        if (pages) {
+            const bool now = WebHelper::IsActive(rows.GetBool("Active"), rows.GetDate("ActiveBegin"),
+                                                 rows.GetDate("ActiveEnd"));
+            digest.Add(now ? "active now" : "inactive now");
+        }
     }
 }
 

@@ -51,12 +51,13 @@ int RunBuild(int argc, char** argv) {
         if (!quiet) {
             // Said only when it happened, so that the usual line stays as it was.
             const std::string renewed =
-                report.PagesForChanges > 0 ? ", " + std::to_string(report.PagesForChanges) + " for changed pages or assets"
-                                           : std::string();
+                report.PagesForChanges > 0
+                    ? ", " + std::to_string(report.PagesForChanges) + " for changed pages or assets"
+                    : std::string();
             std::printf("%d page(s) built (%d written%s), %d skipped, %d failed, %d file(s) copied, %zu broken link(s), "
                         "%.2f s\n",
-                        report.PagesBuilt, report.PagesWritten, renewed.c_str(), report.PagesSkipped, report.PagesFailed,
-                        report.FilesCopied, report.BrokenLinks.size(), seconds());
+                        report.PagesBuilt, report.PagesWritten, renewed.c_str(), report.PagesSkipped,
+                        report.PagesFailed, report.FilesCopied, report.BrokenLinks.size(), seconds());
         }
         if (report.PagesFailed > 0) return 1;
         return strict && !report.BrokenLinks.empty() ? 1 : 0;
