@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <set>
 #include <string>
@@ -36,11 +37,14 @@ public:
             throw Kavo::ApplicationException("cannot start a SHA-256 digest");
     }
     void Add(std::string_view bytes) {
-        const std::string length = std::to_string(bytes.size()) + ":";
-        EVP_DigestUpdate(m_context.get(), length.data(), length.size());
-        EVP_DigestUpdate(m_context.get(), bytes.data(), bytes.size());
+        const auto length = static_cast<std::uint32_t>(bytes.size());
+        for (int shift = 0; shift < 32; shift += 8) m_buffer += static_cast<char>((length >> shift) & 0xff);
+        m_buffer.append(bytes);
+        // Gathered first: many small updates cost more than the hashing itself.
+        if (m_buffer.size() >= 1 << 16) Flush();
     }
     CString Hex() {
+        Flush();
         std::array<unsigned char, EVP_MAX_MD_SIZE> bytes{};
         unsigned int size = 0;
         if (EVP_DigestFinal_ex(m_context.get(), bytes.data(), &size) != 1)
@@ -55,7 +59,13 @@ public:
     }
 
 private:
+    void Flush() {
+        EVP_DigestUpdate(m_context.get(), m_buffer.data(), m_buffer.size());
+        m_buffer.clear();
+    }
+
     std::unique_ptr<EVP_MD_CTX, DigestFree> m_context;
+    std::string m_buffer;
 };
 
 bool IsOneOf(const CString& name, std::initializer_list<const char*> names) {
@@ -70,13 +80,16 @@ void AddRows(Digest& digest, Kavo::Data::DataConnection& connection, const char*
     Kavo::Data::DataRecordset rows = connection.Execute(sql);
     const int count = rows.GetFieldCount();
     std::vector<int> taken;
-    for (int i = 0; i < count; ++i)
-        if (!IsOneOf(rows.GetFieldName(i), leftOut)) taken.push_back(i);
+    for (int i = 0; i < count; ++i) {
+        const CString name = rows.GetFieldName(i);
+        if (IsOneOf(name, leftOut)) continue;
+        taken.push_back(i);
+        digest.Add(std::string_view(name.GetString(), name.GetLength()));
+    }
     for (; !rows.Eof(); rows.MoveNext()) {
         digest.Add("row");
         for (const int i : taken) {
             const auto field = rows[i];
-            digest.Add(rows.GetFieldName(i).GetString());
             if (field.IsNull()) {
                 digest.Add("\x01null");
                 continue;
