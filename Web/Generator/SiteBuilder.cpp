@@ -14,6 +14,7 @@
 #include "Template/TemplateProjectsManager.h"
 #include "Web/Generator/GridRenderers.h"
 #include "Web/Generator/OutputFiles.h"
+#include "Web/Generator/SiteStamp.h"
 #include "Web/WebArticle.h"
 #include "Web/WebArticleStyle.h"
 #include "Web/WebAssetManager.h"
@@ -234,14 +235,19 @@ BuildReport SiteBuilder::Build(bool all, const std::function<void(int done, int 
         }
     }
 
+    // Pages show others and link to assets: when those changed since the last build (or
+    // it is unknown), every page is rendered again; only changed files are written.
+    const SiteStamp stamp(m_web);
+    const bool renew = !all && !stamp.IsStored();
     WebPageManager::PageList pages;
     // Menus, folders and URLs ask for parents and siblings: with every page or more than a
     // few to build, every page row is read at once instead of one statement each.
-    if (all) m_web.PageManager->CacheAllPages();
-    m_web.PageManager->GetAllActivePages(pages, !all);
+    if (all || renew) m_web.PageManager->CacheAllPages();
+    m_web.PageManager->GetAllActivePages(pages, !all && !renew);
     if (pages.size() >= kPagesToCacheAll) m_web.PageManager->CacheAllPages();
     m_memo->Take(pages);
     report.PagesToBuild = static_cast<int>(pages.size() * designs.size());
+    if (renew) report.PagesForChanges = stamp.CountUnmarked(pages) * static_cast<int>(designs.size());
     if (!all) {
         // Their ids are enough to count them; loading every page would cost as much as the build.
         std::list<long> active;
@@ -284,12 +290,10 @@ BuildReport SiteBuilder::Build(bool all, const std::function<void(int done, int 
             }
             if (progress) progress(++done, report.PagesToBuild);
         }
-        if (built && page->BuildState == WebPage::BuildStateNeedsBuild) {
-            page->BuildState = 0;
-            page->Store();
-        }
+        if (built) MarkPageBuilt(m_web, *page);
     }
     m_template = primary;
+    stamp.Store();
     // Every page of a template meets its problems again: each is told once.
     std::set<std::string> seen;
     std::vector<CString> problems;

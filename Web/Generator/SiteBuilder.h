@@ -42,6 +42,7 @@ struct BuildReport {
     int PagesWritten = 0;   // files whose content changed
     int PagesFailed = 0;    // no page template, or a failure while rendering
     int PagesSkipped = 0;   // active pages that did not need building
+    int PagesForChanges = 0; // of those, taken only because other pages or assets changed
     int FilesCopied = 0;    // images and files whose copy in the output folder changed
     std::vector<CString> Problems;
     std::vector<CString> BrokenLinks;
@@ -67,7 +68,9 @@ public:
     explicit SiteBuilder(WebProject& web);
 
     // Builds the pages whose build state asks for it or that are always built; with all,
-    // every active page. A page that fails is reported and the others still build.
+    // every active page. When the page tree or the assets changed since the last build
+    // (see SiteStamp), or no build stored its stamp yet, every page as with all. A page
+    // that fails is reported and the others still build.
     // progress (when given) is called after each page with the pages done and to do.
     // Raises Kavo::ApplicationException when the web has no primary template project.
     BuildReport Build(bool all, const std::function<void(int done, int total)>& progress = {});

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace Ktweb {
 
@@ -47,11 +48,17 @@ int RunBuild(int argc, char** argv) {
 
         for (const auto& problem : report.Problems) std::fprintf(stderr, "%s\n", problem.GetString());
         for (const auto& link : report.BrokenLinks) std::fprintf(stderr, "BROKEN  %s\n", link.GetString());
-        if (!quiet)
-            std::printf("%d page(s) built (%d written), %d skipped, %d failed, %d file(s) copied, %zu broken link(s), "
+        if (!quiet) {
+            // Said only when it happened, so that the usual line stays as it was.
+            const std::string renewed =
+                report.PagesForChanges > 0
+                    ? ", " + std::to_string(report.PagesForChanges) + " for changed pages or assets"
+                    : std::string();
+            std::printf("%d page(s) built (%d written%s), %d skipped, %d failed, %d file(s) copied, %zu broken link(s), "
                         "%.2f s\n",
-                        report.PagesBuilt, report.PagesWritten, report.PagesSkipped, report.PagesFailed, report.FilesCopied,
-                        report.BrokenLinks.size(), seconds());
+                        report.PagesBuilt, report.PagesWritten, renewed.c_str(), report.PagesSkipped,
+                        report.PagesFailed, report.FilesCopied, report.BrokenLinks.size(), seconds());
+        }
         if (report.PagesFailed > 0) return 1;
         return strict && !report.BrokenLinks.empty() ? 1 : 0;
     });

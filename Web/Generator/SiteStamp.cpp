@@ -1,0 +1,161 @@
+#include "Web/Generator/SiteStamp.h"
+
+#include "Kavo/Convert.h"
+#include "Kavo/Data/DataConnection.h"
+#include "Kavo/Data/DataRecordset.h"
+#include "Kavo/Exception.h"
+#include "Web/WebHelper.h"
+#include "Web/WebPage.h"
+#include "Web/WebPageManager.h"
+#include "Web/WebProject.h"
+#include "Web/WebProjectFolder.h"
+
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Common::Webbing::Generator {
+
+namespace {
+
+struct DigestFree {
+    void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
+};
+
+// SHA-256 over values, each with its length, so that no two sequences run together alike.
+class Digest {
+public:
+    Digest() : m_context(EVP_MD_CTX_new()) {
+        if (!m_context || EVP_DigestInit_ex(m_context.get(), EVP_sha256(), nullptr) != 1)
+            throw Kavo::ApplicationException("cannot start a SHA-256 digest");
+    }
+    void Add(std::string_view bytes) {
+        const auto length = static_cast<std::uint32_t>(bytes.size());
+        for (int shift = 0; shift < 32; shift += 8) m_buffer += static_cast<char>((length >> shift) & 0xff);
+        m_buffer.append(bytes);
+        // Gathered first: many small updates cost more than the hashing itself.
+        if (m_buffer.size() >= 1 << 16) Flush();
+    }
+    CString Hex() {
+        Flush();
+        std::array<unsigned char, EVP_MAX_MD_SIZE> bytes{};
+        unsigned int size = 0;
+        if (EVP_DigestFinal_ex(m_context.get(), bytes.data(), &size) != 1)
+            throw Kavo::ApplicationException("cannot finish a SHA-256 digest");
+        static constexpr char digits[] = "0123456789abcdef";
+        std::string hex;
+        for (unsigned int i = 0; i < size; ++i) {
+            hex += digits[bytes[i] >> 4];
+            hex += digits[bytes[i] & 15];
+        }
+        return CString(hex);
+    }
+
+private:
+    void Flush() {
+        EVP_DigestUpdate(m_context.get(), m_buffer.data(), m_buffer.size());
+        m_buffer.clear();
+    }
+
+    std::unique_ptr<EVP_MD_CTX, DigestFree> m_context;
+    std::string m_buffer;
+};
+
+bool IsOneOf(const CString& name, std::initializer_list<const char*> names) {
+    return std::any_of(names.begin(), names.end(), [&](const char* each) { return name.CompareNoCase(each) == 0; });
+}
+
+// Every row of sql, every column but the left-out ones, by name and value; a table is
+// taken with all its columns so that a column added later counts too.
+void AddRows(Digest& digest, Kavo::Data::DataConnection& connection, const char* table, const char* sql,
+             std::initializer_list<const char*> leftOut, bool pages = false) {
+    digest.Add(table);
+    Kavo::Data::DataRecordset rows = connection.Execute(sql);
+    const int count = rows.GetFieldCount();
+    std::vector<int> taken;
+    for (int i = 0; i < count; ++i) {
+        const CString name = rows.GetFieldName(i);
+        if (IsOneOf(name, leftOut)) continue;
+        taken.push_back(i);
+        digest.Add(std::string_view(name.GetString(), name.GetLength()));
+    }
+    for (; !rows.Eof(); rows.MoveNext()) {
+        digest.Add("row");
+        for (const int i : taken) {
+            const auto field = rows[i];
+            if (field.IsNull()) {
+                digest.Add("\x01null");
+                continue;
+            }
+            const CString text = Kavo::Convert::ToString(field.GetValue());
+            digest.Add(std::string_view(text.GetString(), text.GetLength()));
+        }
+        // A page whose active period begins or ends changes the menus without a write.
+        if (pages) {
+            const bool now = WebHelper::IsActive(rows.GetBool("Active"), rows.GetDate("ActiveBegin"),
+                                                 rows.GetDate("ActiveEnd"));
+            digest.Add(now ? "active now" : "inactive now");
+        }
+    }
+}
+
+} // namespace
+
+SiteStamp::SiteStamp(WebProject& web) : m_web(web) {
+    Kavo::Data::DataConnection& connection = web.Settings.get_Connection();
+    Digest digest;
+    // Page rows hold the project folders too. Left out: what a build or an item's edit
+    // writes into a page row without changing what others show of it.
+    AddRows(digest, connection, "Page", "SELECT * FROM [Page] ORDER BY [ID]",
+            {"BuildState", "WorkflowState", "DateCreated", "DateChanged", "Creator", "LastEditor", "CurrentEditor",
+             "AlwaysBuild", "RowVersion"},
+            true);
+    AddRows(digest, connection, "Asset", "SELECT * FROM [Asset] ORDER BY [ID]", {"RowVersion"});
+    AddRows(digest, connection, "AssetCategory", "SELECT * FROM [AssetCategory] ORDER BY [ID]", {});
+    AddRows(digest, connection, "Form", "SELECT * FROM [Form] ORDER BY [ID]", {});
+    // Attributes of pages, entailed to their subtrees, and of the site; an article's own
+    // ones change only its page, which its edit marks.
+    AddRows(digest, connection, "Attribute",
+            "SELECT * FROM [Attribute] WHERE [ArticleID] IS NULL OR [ArticleID] = 0 ORDER BY [ID]", {});
+    m_current = digest.Hex();
+}
+
+bool SiteStamp::IsStored() const {
+    const _variant_t stored = m_web.Settings.GetDynParam(SettingName, _variant_t());
+    return !stored.IsEmptyOrNull() && Kavo::Convert::ToString(stored) == m_current;
+}
+
+void SiteStamp::Store() const {
+    if (!IsStored()) m_web.Settings.SetDynParam(SettingName, _variant_t(m_current));
+}
+
+int SiteStamp::CountUnmarked(const std::list<boost::shared_ptr<WebPage>>& pages) const {
+    std::list<long> marked;
+    m_web.PageManager->GetAllPageIDs(marked, false, true);
+    const std::set<long> taken(marked.begin(), marked.end());
+    return static_cast<int>(
+        std::count_if(pages.begin(), pages.end(), [&](const auto& page) { return taken.count(page->ID) == 0; }));
+}
+
+void MarkPageBuilt(WebProject& web, WebPage& page) {
+    if (page.BuildState != WebPage::BuildStateNeedsBuild) return;
+    page.BuildState = 0;
+    if (page.IsProjectFolder() && !dynamic_cast<WebProjectFolder*>(&page)) {
+        const auto folder = web.PageManager->GetProjectFolderByID(static_cast<int>(page.ID));
+        if (folder && !folder->IsEmpty()) {
+            folder->BuildState = 0;
+            folder->Store();
+            return;
+        }
+    }
+    page.Store();
+}
+
+} // namespace Common::Webbing::Generator
