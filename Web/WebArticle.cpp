@@ -65,7 +65,7 @@ void WebArticle::Load(DataRecordset& row) {
     const CString values = row.GetText("Article.FieldValues");
     MetaInfo = row.GetText("Meta_Info");
     Excerpt = row.GetText("Excerpt");
-    Index = row.GetText("Article.Index");
+    Index = m_indexDeferred ? CString() : row.GetText("Article.Index");
     // Loading merges into the map: start from the row's values alone.
     Values.clear();
     try {

@@ -87,7 +87,7 @@ void WebDatabase::Load(DataRecordset& row) {
     // In the order of the item view's columns: each is then found without a name lookup.
     DatabaseStyleName = row.GetText("DatabaseStyle");
     LoadValues(row.GetText("Database.FieldValues"));
-    Index = row.GetText("Database.Index");
+    Index = m_indexDeferred ? CString() : row.GetText("Database.Index");
 }
 
 void WebDatabase::Store() {

@@ -117,6 +117,19 @@ public:
         }
         m_backpackDeferred = false;
     }
+    // LoadWithoutBackpack for rendering: the search index text (the content row's Index
+    // column) is neither read nor needed in the row, and stays empty; storing computes it
+    // from the values, as it always does.
+    void LoadWithoutBackpackAndIndex(Kavo::Data::DataRecordset& row) {
+        m_indexDeferred = true;
+        try {
+            LoadWithoutBackpack(row);
+        } catch (...) {
+            m_indexDeferred = false;
+            throw;
+        }
+        m_indexDeferred = false;
+    }
 
 protected:
     WebPageItem(ItemTypeEnum type, WebProject* const web);
@@ -161,6 +174,8 @@ protected:
 
     ItemTypeEnum m_itemType;
     bool m_backpackDeferred = false;
+    // On while LoadWithoutBackpackAndIndex loads: the content row's Index is not read.
+    bool m_indexDeferred = false;
 };
 
 } // namespace Common::Webbing

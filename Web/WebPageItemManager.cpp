@@ -187,6 +187,30 @@ template <typename Owner> WebPageItemManager::ItemPtr CreateListed(Owner* const 
     RaiseUnknownRow(rows);
 }
 
+// The item view's columns but the search index texts, in the order the items read them,
+// so that each is found without a name lookup. The engine then neither joins in nor sorts
+// the index texts, which are most of a row.
+constexpr const char* kColumnsWithoutIndex =
+    "[PageItem.ID],[PageID],[Area],[WorkflowState],[Position],[Name],[ObjectID],[DateCreated],[DateChanged],"
+    "[Creator],[LastEditor],[CurrentEditor],[Active],[DontCache],[AlwaysBuild],[ActiveBegin],[ActiveEnd],"
+    "[AutoImport],[ImportExportValues],[RowVersion],[Article.ID],[ArticleStyle],[ItemTemplate],"
+    "[Article.FieldValues],[Meta_Info],[Excerpt],[Database.ID],[DatabaseStyle],[Database.FieldValues]";
+
+template <typename Item> boost::shared_ptr<Item> LoadListedWithoutIndex(WebPage* owner, DataRecordset& rows) {
+    boost::shared_ptr<Item> item = boost::make_shared<Item>(owner);
+    item->LoadWithoutBackpackAndIndex(rows);
+    return item;
+}
+
+WebPageItemManager::ItemPtr CreateListedWithoutIndex(WebPage* const owner, DataRecordset& rows) {
+    switch (KindOfRow(rows)) {
+    case RowKind::Article: return LoadListedWithoutIndex<WebArticle>(owner, rows);
+    case RowKind::Database: return LoadListedWithoutIndex<WebDatabase>(owner, rows);
+    case RowKind::Unknown: break;
+    }
+    RaiseUnknownRow(rows);
+}
+
 } // namespace
 
 // ---- Listings ----
@@ -225,8 +249,8 @@ void WebPageItemManager::GetPageDatabases(WebPage* const page, DatabaseList& lis
     FillBackpacks(GetWeb(), list, list.begin());
 }
 
-void WebPageItemManager::GetPageItemsOfPages(const std::vector<WebPage*>& pages,
-                                             std::map<long, ItemList>& items) const {
+void WebPageItemManager::GetPageItemsOfPages(const std::vector<WebPage*>& pages, std::map<long, ItemList>& items,
+                                             ListedTexts texts) const {
     items.clear();
     std::map<long, WebPage*> byID;
     for (WebPage* const page : pages)
@@ -241,10 +265,14 @@ void WebPageItemManager::GetPageItemsOfPages(const std::vector<WebPage*>& pages,
             condition += Sql::Fragment::Format("%d", next->first);
         }
         ItemList added;
-        for (DataRecordset rows = Connection(GetWeb()).Execute(Sql::Format(
-                 "SELECT * FROM PageItemView WHERE [PageID] IN (%s) ORDER BY [PageID],[Position],[Name]", condition));
-             !rows.Eof(); rows.MoveNext())
-            added.push_back(CreateListed(byID.at(rows.GetLong("PageID")), rows));
+        const bool withIndex = texts == ListedTexts::All;
+        for (DataRecordset rows = Connection(GetWeb()).Execute(
+                 Sql::Format("SELECT %s FROM PageItemView WHERE [PageID] IN (%s) ORDER BY [PageID],[Position],[Name]",
+                             Sql::Fragment(withIndex ? "*" : kColumnsWithoutIndex), condition));
+             !rows.Eof(); rows.MoveNext()) {
+            WebPage* const page = byID.at(rows.GetLong("PageID"));
+            added.push_back(withIndex ? CreateListed(page, rows) : CreateListedWithoutIndex(page, rows));
+        }
         FillBackpacks(GetWeb(), added, added.begin());
         for (auto& item : added) items[item->PageID].push_back(std::move(item));
     }

@@ -75,10 +75,15 @@ public:
     void GetPageItems(WebPage* const page, ItemList& list) const;
     void GetPageArticles(WebPage* const page, ArticleList& list) const;
     void GetPageDatabases(WebPage* const page, DatabaseList& list) const;
+    // What a listing reads of each item: everything, or all but the search index text
+    // (the items' Index stays empty until storing computes it; see
+    // WebPageItem::LoadWithoutBackpackAndIndex), which rendering pages does not use.
+    enum class ListedTexts { All, WithoutIndex };
     // The items of each of the pages, by page id, each list as GetPageItems gives it (pages
     // without items have none); a few statements for many pages instead of one per page.
     // Empties items first.
-    void GetPageItemsOfPages(const std::vector<WebPage*>& pages, std::map<long, ItemList>& items) const;
+    void GetPageItemsOfPages(const std::vector<WebPage*>& pages, std::map<long, ItemList>& items,
+                             ListedTexts texts = ListedTexts::All) const;
     // The items with the given ids, in position order; empties the list first. No ids
     // give an empty list without a query.
     void GetPageItemsByIDs(std::list<long>& ids, ItemList& list) const;

@@ -354,9 +354,11 @@ CString DataRecordset::GetText(const char* columnName) const {
     const Detail::Cursor& c = RowCursor(m_cursor, columnName, index);
     if (!c.inMemory) {
         sqlite3_stmt* stmt = c.call.stmt;
-        const int type = sqlite3_column_type(stmt, index);
+        // A text column reads any value as its text (NULL as no pointer), so its type
+        // need not be asked first: one call less on the commonest read.
+        const int type = c.kinds[index] == Detail::ColumnKind::Text ? SQLITE_TEXT : sqlite3_column_type(stmt, index);
         if (type == SQLITE_NULL) return CString();
-        if (type == SQLITE_TEXT || c.kinds[index] == Detail::ColumnKind::Text) {
+        if (type == SQLITE_TEXT) {
             const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(stmt, index));
             if (!data) return CString();
             return Detail::TextFromDatabase(stmt, index,

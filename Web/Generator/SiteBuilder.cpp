@@ -501,7 +501,8 @@ CString SiteBuilder::RenderArea(WebPage& page, const HtmlGridDefinition& grid, B
             const std::size_t at = place->second, count = std::min(chunk, m_memo->order.size() - at);
             const auto first = m_memo->order.begin() + static_cast<std::ptrdiff_t>(at);
             const std::vector<WebPage*> ahead(first, first + static_cast<std::ptrdiff_t>(count));
-            m_web.PageItemManager->GetPageItemsOfPages(ahead, m_memo->items);
+            m_web.PageItemManager->GetPageItemsOfPages(ahead, m_memo->items,
+                                                       WebPageItemManager::ListedTexts::WithoutIndex);
             m_memo->listed.clear();
             for (WebPage* const each : ahead) m_memo->listed.insert(each->ID);
         }
@@ -648,15 +649,20 @@ CString SiteBuilder::RenderNavigation(WebPage& page, const HtmlGridDefinition& g
 CString SiteBuilder::Arrange(const std::vector<CString>& cells, const HtmlGridDefinition& grid,
                              int gridTemplateType) const {
     const std::size_t columns = grid.Cols > 0 ? static_cast<std::size_t>(grid.Cols) : 1;
-    std::vector<std::vector<CString>> rows;
+    std::vector<std::span<const CString>> rows;
     for (std::size_t first = 0; first < cells.size(); first += columns)
-        rows.emplace_back(cells.begin() + static_cast<std::ptrdiff_t>(first),
-                          cells.begin() + static_cast<std::ptrdiff_t>(std::min(cells.size(), first + columns)));
-    return ArrangeRows(rows, grid.GridTemplateName, gridTemplateType, true);
+        rows.emplace_back(cells.data() + first, std::min(columns, cells.size() - first));
+    return ArrangeSpans(rows, grid.GridTemplateName, gridTemplateType, true);
 }
 
 CString SiteBuilder::ArrangeRows(const std::vector<std::vector<CString>>& rows, const CString& gridTemplateName,
                                  int gridTemplateType, bool cellCodes) const {
+    const std::vector<std::span<const CString>> spans(rows.begin(), rows.end());
+    return ArrangeSpans(spans, gridTemplateName, gridTemplateType, cellCodes);
+}
+
+CString SiteBuilder::ArrangeSpans(const std::vector<std::span<const CString>>& rows, const CString& gridTemplateName,
+                                  int gridTemplateType, bool cellCodes) const {
     Common::Template::GridTemplateManager::GridTemplatePtr frame;
     std::string key;
     if (m_memo) {

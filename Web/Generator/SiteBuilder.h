@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -111,6 +112,9 @@ private:
     // when cellCodes; without a grid template the cells run together.
     CString ArrangeRows(const std::vector<std::vector<CString>>& rows, const CString& gridTemplateName,
                         int gridTemplateType, bool cellCodes) const;
+    // ArrangeRows over views of the cells, which are not copied.
+    CString ArrangeSpans(const std::vector<std::span<const CString>>& rows, const CString& gridTemplateName,
+                         int gridTemplateType, bool cellCodes) const;
     // The object links in text as URLs relative to page; broken ones reported with where.
     CString ResolveLinks(const CString& text, WebPage& page, const CString& where, BuildReport& report);
     // One object link as a URL relative to page; empty when its target does not exist.

@@ -424,4 +424,50 @@ TEST_F(PageItemManager, ItemsOfManyPagesComeAsEachPageListsThemInFewStatements) 
     EXPECT_TRUE(items.empty());
 }
 
+TEST_F(PageItemManager, ItemsListedWithoutIndexLoadTheRestAndStoringKeepsTheStoredIndex) {
+    const auto page = LoadPage(AddPage("p"));
+    const long article = AddItem({.page = page->ID, .position = 2, .name = "Text", .metaInfo = "meta"});
+    const long table = AddItem({.page = page->ID, .position = 1, .name = "Table", .kind = Kind::Database});
+    Db().Execute(Sql::Format("UPDATE Article SET [Index]='article words', Excerpt='short' WHERE ID=%d", article));
+    Db().Execute(Sql::Format("UPDATE [Database] SET [Index]='table words' WHERE ID=%d", table));
+
+    std::map<long, WebPageItemManager::ItemList> listed;
+    Items().GetPageItemsOfPages({page.get()}, listed, WebPageItemManager::ListedTexts::WithoutIndex);
+    WebPageItemManager::ItemList full;
+    Items().GetPageItems(page.get(), full);
+    ASSERT_EQ(Ids(listed[page->ID]), Ids(full));
+    ASSERT_EQ(Ids(full), (std::vector<long>{table, article}));
+    auto* const text = dynamic_cast<WebArticle*>(listed[page->ID].back().get());
+    auto* const rows = dynamic_cast<WebDatabase*>(listed[page->ID].front().get());
+    ASSERT_NE(nullptr, text);
+    ASSERT_NE(nullptr, rows);
+    const auto* const fullText = dynamic_cast<WebArticle*>(full.back().get());
+    EXPECT_EQ(fullText->Index, "article words");
+    EXPECT_TRUE(text->Index.IsEmpty());
+    EXPECT_TRUE(rows->Index.IsEmpty());
+    for (const WebArticle* item : {static_cast<const WebArticle*>(text), fullText}) {
+        EXPECT_EQ(item->Name, "Text");
+        EXPECT_EQ(item->MetaInfo, "meta");
+        EXPECT_EQ(item->Excerpt, "short");
+        EXPECT_EQ(item->ArticleStyleName, "Text");
+        EXPECT_EQ(item->ItemTemplateName, "standard");
+        EXPECT_EQ(item->PageID, page->ID);
+    }
+    EXPECT_EQ(rows->DatabaseStyleName, "Text");
+
+    // Storing computes the index from the values, so an item listed without it stores
+    // what a fully loaded one would.
+    text->Name = "Renamed";
+    text->Store();
+    rows->Store();
+    const auto stored = Items().GetArticleByID(article);
+    EXPECT_EQ(stored->Name, "Renamed");
+    WebArticle computed = *dynamic_cast<WebArticle*>(full.back().get());
+    computed.UpdateCalculatedFields();
+    EXPECT_EQ(stored->Index, computed.Index);
+    WebDatabase computedRows = *dynamic_cast<WebDatabase*>(full.front().get());
+    computedRows.UpdateCalculatedFields();
+    EXPECT_EQ(Items().GetDatabaseByID(table)->Index, computedRows.Index);
+}
+
 } // namespace
