@@ -115,7 +115,17 @@ bool WebManagerBase::IsValidWebPath(const CString& path, CString* const database
         Kavo::IO::Filename folder(path);
         if (folder.IsEmpty() || !folder.DirectoryExists()) return false;
         // A connection file stands for the database it names on a server.
-        for (const char* name : {"web.server", "web.mdb", "Web/web.server", "Web/web.mdb"}) {
+        static constexpr const char* names[] = {"web.server", "web.mdb", "Web/web.server", "Web/web.mdb"};
+        // Names as written first: finding another spelling lists the folder, which holds
+        // the whole built site.
+        for (const char* name : names) {
+            const Kavo::IO::Filename database = folder.Combine(Kavo::IO::Filename(name));
+            if (database.FileExists()) {
+                if (databasePath) *databasePath = database.GetPath();
+                return true;
+            }
+        }
+        for (const char* name : names) {
             const Kavo::IO::Filename database = Kavo::IO::Filename::FindChildNoCase(folder, name);
             if (!database.IsEmpty() && database.FileExists()) {
                 if (databasePath) *databasePath = database.GetPath();

@@ -622,7 +622,8 @@ void WebPageManager::GetAllPageIDs(std::list<long>& list, bool onlyActive, bool 
                                              : "SELECT * FROM Page WHERE BuildState = %d";
         if (connection.Execute(Sql::Format(check, kBuildStateNeedsBuild)).Eof()) return;
     }
-    const BuildQueries queries = MakeBuildQueries(*this, "SELECT * FROM [Page] WHERE ", onlyActive, onlyToBuild);
+    // Only the ids: a build counts every page this way.
+    const BuildQueries queries = MakeBuildQueries(*this, "SELECT [ID] FROM [Page] WHERE ", onlyActive, onlyToBuild);
     for (DataRecordset rows = connection.Execute(queries.main); !rows.Eof(); rows.MoveNext())
         list.push_back(Convert::ToLong(rows["ID"]));
     if (queries.hasSearchPages)

@@ -2,6 +2,8 @@
 
 #include "Framework/TextCase.h"
 
+#include <dirent.h>
+
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -314,16 +316,21 @@ Filename Filename::FindChildNoCase(const Filename& folder, const char* name) {
             continue;
         }
         const fs::path where = current.IsEmpty() ? fs::path(".") : NativePath(current.m_path.str());
-        fs::directory_iterator it(where, error);
+        // Read by hand: the folder may hold a whole built site, and a directory iterator
+        // makes a path object per entry.
+        DIR* dir = ::opendir(where.c_str());
+        if (!dir) return Filename();
         std::string best;
         bool found = false;
-        for (; !error && it != fs::directory_iterator(); it.increment(error)) {
-            std::string entry = it->path().filename().string();
-            if (Framework::CompareNoCase(entry, segment) == 0 && (!found || entry < best)) {
-                best = std::move(entry);
+        while (const dirent* entry = ::readdir(dir)) {
+            const std::string_view name(entry->d_name);
+            if (name == "." || name == "..") continue;
+            if (Framework::CompareNoCase(name, segment) == 0 && (!found || name < best)) {
+                best.assign(name);
                 found = true;
             }
         }
+        ::closedir(dir);
         if (!found) return Filename();
         current = current.Combine(Filename(best.c_str()));
     }
