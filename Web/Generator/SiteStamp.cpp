@@ -86,16 +86,40 @@ void AddRows(Digest& digest, Kavo::Data::DataConnection& connection, const char*
         taken.push_back(i);
         digest.Add(std::string_view(name.GetString(), name.GetLength()));
     }
+    std::string number;
     for (; !rows.Eof(); rows.MoveNext()) {
         digest.Add("row");
         for (const int i : taken) {
-            const auto field = rows[i];
-            if (field.IsNull()) {
+            // Each value by its type and content; numbers and dates as they are, unformatted.
+            const _variant_t value = rows[i].GetValue();
+            const VARTYPE type = value.GetType();
+            switch (type) {
+            case VT_EMPTY:
+            case VT_NULL:
                 digest.Add("\x01null");
                 continue;
+            case VT_BSTR:
+                digest.Add(value.GetString().view());
+                continue;
+            case VT_R8:
+            case VT_DATE: {
+                const double real = type == VT_DATE ? value.GetDate() : value.GetDouble();
+                number.assign(type == VT_DATE ? "\x02d" : "\x02r");
+                number.append(reinterpret_cast<const char*>(&real), sizeof real);
+                break;
             }
-            const CString text = Kavo::Convert::ToString(field.GetValue());
-            digest.Add(std::string_view(text.GetString(), text.GetLength()));
+            case VT_I4:
+            case VT_I8: {
+                const std::int64_t whole = value.GetInt64();
+                number.assign("\x02i");
+                number.append(reinterpret_cast<const char*>(&whole), sizeof whole);
+                break;
+            }
+            default:
+                number.assign("\x02o");
+                number.append(Kavo::Convert::ToString(value).view());
+            }
+            digest.Add(number);
         }
         // A page whose active period begins or ends changes the menus without a write.
         if (pages) {
