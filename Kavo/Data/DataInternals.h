@@ -10,6 +10,7 @@
 #include "Kavo/Data/DatabaseException.h"
 #include "Kavo/Data/JetSqlTranslator.h"
 #include "Kavo/Data/Schema.h"
+#include "Kavo/Data/SqlQuote.h"
 
 #include <sqlite3.h>
 
@@ -371,5 +372,19 @@ public:
     }
 };
 
+
+// A table or column name for SQL text of either engine: between double quotes, each '"'
+// doubled.
+inline std::string QuoteName(std::string_view name) {
+    std::string out = "\"";
+    for (const char c : name) {
+        out += c;
+        if (c == '"') out += '"';
+    }
+    return out + "\"";
+}
+
+// A text constant for SQL text of either engine: between single quotes, each "'" doubled.
+inline std::string QuoteText(std::string_view text) { return "'" + Sql::Quote(text).str() + "'"; }
 
 } // namespace Kavo::Data::Detail

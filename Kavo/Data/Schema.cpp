@@ -84,24 +84,10 @@ Column RowVersion() { return {"RowVersion", Type::Long}; }
 // SHA-256 of a file's content as 64 lower-case hexadecimal digits; NULL when not known.
 Column ContentHash() { return {"ContentHash", Type::Text, 64, false, Case::Exact}; }
 
-std::string Q(std::string_view name) {
-    std::string out = "\"";
-    for (const char c : name) {
-        out += c;
-        if (c == '"') out += '"';
-    }
-    return out + "\"";
-}
+std::string Q(std::string_view name) { return Detail::QuoteName(name); }
 
 // A text constant.
-std::string L(std::string_view text) {
-    std::string out = "'";
-    for (const char c : text) {
-        out += c;
-        if (c == '\'') out += '\'';
-    }
-    return out + "'";
-}
+std::string L(std::string_view text) { return Detail::QuoteText(text); }
 
 const Table& FindDeclared(const std::vector<Table>& tables, const char* name) {
     for (const Table& t : tables)

@@ -44,15 +44,6 @@ std::string PrimaryMessage(PGresult* result, PGconn* conn) {
     return out;
 }
 
-std::string QuoteIdentifier(std::string_view name) {
-    std::string out = "\"";
-    for (const char c : name) {
-        out += c;
-        if (c == '"') out += '"';
-    }
-    return out + "\"";
-}
-
 ColumnKind KindOfServerType(std::string_view type) {
     if (type == "smallint" || type == "boolean") return ColumnKind::Bool;
     if (type == "double precision") return ColumnKind::Date;
@@ -297,7 +288,7 @@ std::shared_ptr<TableInfo> ServerEngine::LoadTable(std::string_view name) {
             for (const char c : sequence) literal += c == '\'' ? std::string("''") : std::string(1, c);
             info->followIdentitySql = fmt::format(
                 "SELECT setval('{0}'::regclass, max({2})) FROM {3} HAVING max({2}) > (SELECT last_value FROM {1})",
-                literal, sequence, QuoteIdentifier(column.name), QuoteIdentifier(info->name));
+                literal, sequence, QuoteName(column.name), QuoteName(info->name));
         }
         if (PQgetvalue(columns.Get(), r, 4)[0] == 't') {
             ++primaryKeys;

@@ -38,23 +38,9 @@ constexpr std::size_t kCopyChunk = 256 * 1024;
 // PostgreSQL type ids of the columns the schema uses (pg_type.oid, fixed for built-ins).
 constexpr Oid kInt8 = 20, kInt2 = 21, kInt4 = 23, kFloat4 = 700, kFloat8 = 701;
 
-std::string Q(std::string_view name) {
-    std::string out = "\"";
-    for (const char c : name) {
-        out += c;
-        if (c == '"') out += '"';
-    }
-    return out + "\"";
-}
+std::string Q(std::string_view name) { return Detail::QuoteName(name); }
 
-std::string L(std::string_view text) {
-    std::string out = "'";
-    for (const char c : text) {
-        out += c;
-        if (c == '\'') out += '\'';
-    }
-    return out + "'";
-}
+std::string L(std::string_view text) { return Detail::QuoteText(text); }
 
 // The first line of a libpq message without its "ERROR:" prefix.
 std::string PgMessage(const char* message) {

@@ -13,16 +13,6 @@ using namespace Kavo::Data;
 
 namespace {
 
-std::string OpenError(const CString& text) {
-    DataConnection connection;
-    try {
-        connection.Open(text, DataConnection::EmptyString, DataConnection::EmptyString);
-    } catch (const DatabaseException& e) {
-        return e.what();
-    }
-    return "opened";
-}
-
 TEST(ServerSchemaTest, StatementsCoverEveryTableOnce) {
     for (const auto kind : {Schema::DatabaseKind::Web, Schema::DatabaseKind::Template}) {
         const std::vector<CString> statements = ServerSchema::GetCreateStatements(kind);
@@ -41,7 +31,7 @@ TEST(ServerSchemaTest, CreatedDatabaseIsOursOfItsKind) {
     ServerSession session(database.Address());
     ServerSchema::CreateDatabase(session, Schema::DatabaseKind::Template);
     EXPECT_NO_THROW(session.CheckProjectDatabase(Schema::DatabaseKind::Template));
-    EXPECT_NE(OpenError(database.Text("Project Kind=Web;")).find("is a template project database, not a web"),
+    EXPECT_NE(DataTest::OpenOutcome(database.Text("Project Kind=Web;")).find("is a template project database, not a web"),
               std::string::npos);
 
     // A second creation fails whole, naming the server, and leaves the first as it was.

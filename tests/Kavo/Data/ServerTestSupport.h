@@ -3,6 +3,8 @@
 // The PostgreSQL server the tests use: scripts/pg-test-server.sh starts a private one and
 // names it in KTWEB_TEST_PG (make test and CI always do).
 
+#include "Kavo/Data/DataConnection.h"
+#include "Kavo/Data/DatabaseException.h"
 #include "Kavo/Data/ServerConnection.h"
 
 #include <gtest/gtest.h>
@@ -63,5 +65,16 @@ public:
         Kavo::Data::ServerSchema::CreateDatabase(session, kind);
     }
 };
+
+// Opens a connection text the way a project does: "opened", or the error's text.
+inline std::string OpenOutcome(const CString& text) {
+    Kavo::Data::DataConnection connection;
+    try {
+        connection.Open(text, Kavo::Data::DataConnection::EmptyString, Kavo::Data::DataConnection::EmptyString);
+    } catch (const Kavo::Data::DatabaseException& e) {
+        return e.what();
+    }
+    return "opened";
+}
 
 } // namespace DataTest

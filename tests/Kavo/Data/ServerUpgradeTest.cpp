@@ -20,16 +20,7 @@ using namespace Kavo::Data;
 
 namespace {
 
-// Opens the database the way a project does; "opened" or the error's text.
-std::string Open(const CString& text) {
-    DataConnection connection;
-    try {
-        connection.Open(text, DataConnection::EmptyString, DataConnection::EmptyString);
-    } catch (const DatabaseException& e) {
-        return e.what();
-    }
-    return "opened";
-}
+using DataTest::OpenOutcome;
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
@@ -76,7 +67,7 @@ TEST_F(ServerUpgradeTest, OlderDatabasesAreUpgradedWhenOpenedAndKeepTheirRows) {
         MakeOlder(version);
         EXPECT_FALSE(ServerSchema::CheckDatabase(*session).empty());
 
-        ASSERT_EQ(Open(database->Text("Project Kind=Web;")), "opened");
+        ASSERT_EQ(OpenOutcome(database->Text("Project Kind=Web;")), "opened");
         EXPECT_EQ(Value("SELECT version FROM ktweb_schema"), "4");
         EXPECT_EQ(Columns("Page"), "RowVersion");
         EXPECT_EQ(Columns("Asset"), "RowVersion");
@@ -92,7 +83,7 @@ TEST_F(ServerUpgradeTest, OlderDatabasesAreUpgradedWhenOpenedAndKeepTheirRows) {
                   "Intro/null");
         EXPECT_EQ(Value("SELECT count(\"RowVersion\") FROM \"AssetFormView\""), "0");
         // A second open finds nothing to do.
-        EXPECT_EQ(Open(database->Text()), "opened");
+        EXPECT_EQ(OpenOutcome(database->Text()), "opened");
     }
 }
 
@@ -120,7 +111,7 @@ TEST_F(ServerUpgradeTest, TwoConnectionsOpeningAtOnceBothOpenTheUpgradedDatabase
     for (std::size_t i = 0; i < results.size(); ++i)
         threads.emplace_back([&, i] {
             started.count_down();
-            results[i] = Open(database->Text());
+            results[i] = OpenOutcome(database->Text());
         });
     started.wait();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -135,7 +126,7 @@ TEST_F(ServerUpgradeTest, AFailingStepLeavesTheDatabaseAsItWas) {
     MakeOlder(2);
     // Stands where the view must be made again.
     session->ExecuteCommand("CREATE TABLE \"PageItemView\" (x integer)");
-    const std::string error = Open(database->Text());
+    const std::string error = OpenOutcome(database->Text());
     EXPECT_TRUE(Contains(error, "Upgrading the database '" + database->Address().database +
                                     "' on the PostgreSQL server (" + database->Address().Describe().str() +
                                     ") from schema version 2 to 4 failed, nothing was changed: "))
@@ -150,7 +141,7 @@ TEST_F(ServerUpgradeTest, AFailingStepLeavesTheDatabaseAsItWas) {
 
 TEST_F(ServerUpgradeTest, ANewerDatabaseOrAUserWhoMayNotAlterTheTablesIsRefused) {
     session->ExecuteCommand("UPDATE ktweb_schema SET version = 5");
-    const std::string newer = Open(database->Text());
+    const std::string newer = OpenOutcome(database->Text());
     EXPECT_TRUE(Contains(newer, "has schema version 5, made by a newer version")) << newer;
 
     // A user who may read and write rows, but not change the tables.
@@ -175,7 +166,7 @@ TEST_F(ServerUpgradeTest, ANewerDatabaseOrAUserWhoMayNotAlterTheTablesIsRefused)
     editor.user = role;
     const std::string text = "Provider=PostgreSQL;Host=" + editor.host + ";Port=" + std::to_string(editor.port) +
                              ";Database=" + editor.database + ";User=" + role + ";Password=" + password + ";";
-    const std::string refused = Open(CString(text));
+    const std::string refused = OpenOutcome(CString(text));
     EXPECT_TRUE(Contains(refused, "The user '" + role + "' may not change the tables, so cannot upgrade the database"))
         << refused;
     EXPECT_TRUE(Contains(refused, "from schema version 3 to 4")) << refused;

@@ -38,11 +38,12 @@ protected:
         return projectFolder;
     }
 
-    PagePtr MakePage(WebPage* parent, const char* name, long position = 0, bool active = true) {
+    PagePtr MakePage(WebPage* parent, const char* name, long position = 0, bool active = true, bool visible = true) {
         PagePtr page(new WebPage(parent));
         page->Name = name;
         page->Position = position;
         page->Active = active;
+        page->Visible = visible;
         page->Store();
         return page;
     }

@@ -234,11 +234,7 @@ TEST_F(WebPageTreeTest, ChildrenFiltersOrderAndCounts) {
     FolderPtr shop = MakeFolder("shop");
     PagePtr parent = MakePage(shop.get(), "Parent");
     MakePage(parent.get(), "Third", 3);
-    PagePtr hidden(new WebPage(parent.get()));
-    hidden->Name = "Hidden";
-    hidden->Position = 1;
-    hidden->Visible = false;
-    hidden->Store();
+    MakePage(parent.get(), "Hidden", 1, true, false);
     PagePtr inactive = MakePage(parent.get(), "Inactive", 2, false);
     MakePage(inactive.get(), "BelowInactive");
 
@@ -273,11 +269,7 @@ TEST_F(WebPageTreeTest, AllPagesCachedAnswerAsTheTable) {
     MakePage(shop.get(), "First", 1);
     MakePage(shop.get(), "Off", 3, false);
     MakePage(parent.get(), "Third", 3);
-    PagePtr hidden(new WebPage(parent.get()));
-    hidden->Name = "Hidden";
-    hidden->Position = 1;
-    hidden->Visible = false;
-    hidden->Store();
+    MakePage(parent.get(), "Hidden", 1, true, false);
     PagePtr inactive = MakePage(parent.get(), "Inactive", 2, false);
     PagePtr leaf = MakePage(inactive.get(), "Leaf");
 
