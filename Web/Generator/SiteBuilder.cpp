@@ -150,6 +150,49 @@ bool IsNavigation(HtmlGridDefinition::GridTypeEnum type) {
            type == HtmlGridDefinition::GridTypePath;
 }
 
+// Where the designs' templates show other pages' articles: overview grids of a page's
+// children (the files holding one, by their resolved paths) and of a level (which may
+// show any page on any other).
+struct OverviewUse {
+    std::set<std::string> childFiles;
+    bool anyLevel = false;
+};
+
+std::string ResolvedPath(const std::filesystem::path& file) {
+    std::error_code ignored;
+    const std::filesystem::path resolved = std::filesystem::weakly_canonical(file, ignored);
+    return (resolved.empty() ? file : resolved).string();
+}
+
+OverviewUse FindOverviews(const std::vector<boost::shared_ptr<Common::Template::TemplateProject>>& designs) {
+    namespace fs = std::filesystem;
+    OverviewUse use;
+    for (const auto& design : designs) {
+        Kavo::IO::Filename folder = design->GetSettings().TemplatesFolder;
+        folder.SetBackslash(false);
+        std::error_code error;
+        fs::recursive_directory_iterator it(fs::path(folder.GetPath().GetString()),
+                                            fs::directory_options::skip_permission_denied, error),
+            end;
+        for (; !error && it != end; it.increment(error)) {
+            std::error_code ignored;
+            // Templates are small; anything large is no page template.
+            if (!it->is_regular_file(ignored) || it->file_size(ignored) > (4u << 20)) continue;
+            bool exists = false;
+            const std::string text = ReadFile(it->path(), exists);
+            if (text.find("overview") == std::string::npos) continue;
+            for (const auto& markup : Common::Template::ScanGridMarkup(text)) {
+                if (markup.Type != "overview") continue;
+                HtmlGridDefinition grid;
+                for (const auto& [name, value] : markup.Params) grid.SetParameter(name.GetString(), value);
+                if (grid.Level > 0) use.anyLevel = true;
+                else use.childFiles.insert(ResolvedPath(it->path()));
+            }
+        }
+    }
+    return use;
+}
+
 // Switches the caches of the web project and of the template registry on for one build
 // and empties them afterwards: the build stores pages, and what a cache kept of them would
 // be older than the tables once the build is over.
@@ -237,17 +280,30 @@ BuildReport SiteBuilder::Build(bool all, const std::function<void(int done, int 
 
     // Pages show others and link to assets: when those changed since the last build (or
     // it is unknown), every page is rendered again; only changed files are written.
-    const SiteStamp stamp(m_web);
-    const bool renew = !all && !stamp.IsStored();
+    const SiteStamp stamp(m_web, designs);
+    bool renew = !all && !stamp.IsStored();
     WebPageManager::PageList pages;
     // Menus, folders and URLs ask for parents and siblings: with every page or more than a
     // few to build, every page row is read at once instead of one statement each.
     if (all || renew) m_web.PageManager->CacheAllPages();
     m_web.PageManager->GetAllActivePages(pages, !all && !renew);
+    int forOverviews = 0;
+    if (!all && !renew && !pages.empty()) {
+        // An edited article marks only its own page, but overviews show it elsewhere.
+        const OverviewUse overviews = FindOverviews(designs);
+        if (overviews.anyLevel) {
+            renew = true;
+            m_web.PageManager->CacheAllPages();
+            m_web.PageManager->GetAllActivePages(pages, false);
+        } else if (!overviews.childFiles.empty()) {
+            forOverviews = AddOverviewParents(pages, designs, overviews.childFiles);
+        }
+    }
     if (pages.size() >= kPagesToCacheAll) m_web.PageManager->CacheAllPages();
     m_memo->Take(pages);
     report.PagesToBuild = static_cast<int>(pages.size() * designs.size());
     if (renew) report.PagesForChanges = stamp.CountUnmarked(pages) * static_cast<int>(designs.size());
+    report.PagesForChanges += forOverviews * static_cast<int>(designs.size());
     if (!all) {
         // Their ids are enough to count them; loading every page would cost as much as the build.
         std::list<long> active;
@@ -301,6 +357,46 @@ BuildReport SiteBuilder::Build(bool all, const std::function<void(int done, int 
         if (seen.insert(problem.GetString()).second) problems.push_back(std::move(problem));
     report.Problems = std::move(problems);
     return report;
+}
+
+int SiteBuilder::AddOverviewParents(std::list<boost::shared_ptr<WebPage>>& pages,
+                                    const std::vector<boost::shared_ptr<Common::Template::TemplateProject>>& designs,
+                                    const std::set<std::string>& childFiles) {
+    std::set<long> taken;
+    for (const auto& page : pages) taken.insert(page->ID);
+    // A template file is read once to tell a frameset, whose frames may hold the overview.
+    std::map<std::string, bool> showsChildren;
+    const auto shows = [&](const std::string& file) {
+        const auto [found, added] = showsChildren.try_emplace(file, false);
+        if (added) {
+            bool exists = false;
+            const std::string text = ReadFile(std::filesystem::path(file), exists);
+            found->second = childFiles.count(ResolvedPath(file)) > 0 ||
+                            (GridRenderers::MayBeFrameset(text) && HtmlFrameHelper::IsFrameset(CString(text)));
+        }
+        return found->second;
+    };
+    auto* const registry = m_web.GetTemplateProjectsManager();
+    WebPageManager::PageList parents;
+    for (const auto& page : pages) {
+        if (page->IsProjectFolder() || page->IsParentPageAProjectFolder() || taken.count(page->ParentPageID)) continue;
+        const boost::shared_ptr<WebPage> parent = page->GetParentPage();
+        if (!parent || parent->IsEmpty() || !m_web.PageManager->IsPageActive(parent.get())) continue;
+        bool needed = false;
+        for (const auto& design : designs) {
+            try {
+                needed = needed || shows(registry->GetPageTemplateFileName(parent.get(), design.get()).GetString());
+            } catch (const std::exception&) {
+                // No template: the build reports the page when it comes to it, if at all.
+            }
+        }
+        if (!needed) continue;
+        taken.insert(parent->ID);
+        parents.push_back(parent);
+    }
+    const int added = static_cast<int>(parents.size());
+    pages.splice(pages.end(), parents);
+    return added;
 }
 
 void SiteBuilder::RenderPages(bool all,

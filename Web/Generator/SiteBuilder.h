@@ -7,6 +7,7 @@
 #include <boost/shared_ptr.hpp>
 
 #include <functional>
+#include <list>
 #include <memory>
 #include <set>
 #include <span>
@@ -128,6 +129,11 @@ private:
     // scanned once.
     struct ScannedItemTemplate;
     std::shared_ptr<const ScannedItemTemplate> FindItemTemplate(const CString& name, int type, const CString& style);
+    // Adds to pages the parents of theirs whose template (in any of designs) shows an
+    // overview of children (a file in childFiles, or a frameset); gives how many.
+    int AddOverviewParents(std::list<boost::shared_ptr<WebPage>>& pages,
+                           const std::vector<boost::shared_ptr<Common::Template::TemplateProject>>& designs,
+                           const std::set<std::string>& childFiles);
 
     WebProject& m_web;
     boost::shared_ptr<Common::Template::TemplateProject> m_template;

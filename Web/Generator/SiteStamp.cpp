@@ -4,6 +4,7 @@
 #include "Kavo/Data/DataConnection.h"
 #include "Kavo/Data/DataRecordset.h"
 #include "Kavo/Exception.h"
+#include "Template/TemplateProject.h"
 #include "Web/WebHelper.h"
 #include "Web/WebPage.h"
 #include "Web/WebPageManager.h"
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
@@ -130,9 +132,54 @@ void AddRows(Digest& digest, Kavo::Data::DataConnection& connection, const char*
     }
 }
 
+// Every file below a design's folder by name, size and change time; the web's output
+// folder is passed over should it lie inside (a build writes there), and so are the
+// template database's shared-memory and journal files, which opening it touches.
+void AddDesign(Digest& digest, const Common::Template::TemplateProject& design, const std::filesystem::path& output) {
+    namespace fs = std::filesystem;
+    Kavo::IO::Filename base = design.GetSettings().BaseFolder;
+    base.SetBackslash(false);
+    const fs::path folder(base.GetPath().GetString());
+    digest.Add("design");
+    digest.Add(folder.string());
+    std::error_code error;
+    std::vector<std::pair<std::string, std::string>> files;
+    fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, error), end;
+    for (; !error && it != end; it.increment(error)) {
+        const fs::directory_entry& entry = *it;
+        std::error_code ignored;
+        if (entry.is_directory(ignored)) {
+            if (!output.empty() && fs::equivalent(entry.path(), output, ignored)) it.disable_recursion_pending();
+            continue;
+        }
+        if (!entry.is_regular_file(ignored)) continue;
+        const std::string name = entry.path().filename().string();
+        const auto endsWith = [&](std::string_view end) {
+            return name.size() > end.size() && name.compare(name.size() - end.size(), end.size(), end) == 0;
+        };
+        if (endsWith("-shm") || endsWith("-journal")) continue;
+        const auto size = static_cast<std::uint64_t>(entry.file_size(ignored));
+        // A write-ahead log is made anew whenever the database opens: only what it holds counts.
+        const auto time = endsWith("-wal") ? std::int64_t{0}
+                                           : static_cast<std::int64_t>(
+                                                 entry.last_write_time(ignored).time_since_epoch().count());
+        std::string facts(reinterpret_cast<const char*>(&size), sizeof size);
+        facts.append(reinterpret_cast<const char*>(&time), sizeof time);
+        files.emplace_back(fs::relative(entry.path(), folder, ignored).generic_string(), std::move(facts));
+    }
+    // A folder that cannot be read counts as such, not as empty.
+    if (error) digest.Add("unreadable");
+    std::sort(files.begin(), files.end());
+    for (const auto& [name, facts] : files) {
+        digest.Add(name);
+        digest.Add(facts);
+    }
+}
+
 } // namespace
 
-SiteStamp::SiteStamp(WebProject& web) : m_web(web) {
+SiteStamp::SiteStamp(WebProject& web, const std::vector<boost::shared_ptr<Common::Template::TemplateProject>>& designs)
+    : m_web(web) {
     Kavo::Data::DataConnection& connection = web.Settings.get_Connection();
     Digest digest;
     // Page rows hold the project folders too. Left out: what a build or an item's edit
@@ -148,6 +195,10 @@ SiteStamp::SiteStamp(WebProject& web) : m_web(web) {
     // ones change only its page, which its edit marks.
     AddRows(digest, connection, "Attribute",
             "SELECT * FROM [Attribute] WHERE [ArticleID] IS NULL OR [ArticleID] = 0 ORDER BY [ID]", {});
+    Kavo::IO::Filename output = web.Settings.get_OutputBaseFolder();
+    output.SetBackslash(false);
+    for (const auto& design : designs)
+        if (design) AddDesign(digest, *design, std::filesystem::path(output.GetPath().GetString()));
     m_current = digest.Hex();
 }
 

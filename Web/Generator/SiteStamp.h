@@ -6,6 +6,11 @@
 #include <boost/shared_ptr.hpp>
 
 #include <list>
+#include <vector>
+
+namespace Common::Template {
+class TemplateProject;
+} // namespace Common::Template
 
 namespace Common::Webbing {
 class WebPage;
@@ -21,13 +26,17 @@ namespace Common::Webbing::Generator {
 // without changing any page's navigation (build state, editors, change date, row
 // version) are left out, so an article's edit does not touch it. Whoever writes the
 // tables, a changed stamp tells that menus, paths, overviews or asset links may be stale.
+// The designs a build uses count too, by their files' names, sizes and change times
+// (page templates, frames, the template database): an edited template changes pages
+// that no row change marks.
 class KTWEB_API SiteStamp {
 public:
     // The Settings row holding the stamp of the last build.
     static constexpr const char* SettingName = "SiteBuilder.Stamp";
 
-    // Computes the current stamp: one query per table.
-    explicit SiteStamp(WebProject& web);
+    // Computes the current stamp: one query per table, one listing per design folder.
+    explicit SiteStamp(WebProject& web,
+                       const std::vector<boost::shared_ptr<Common::Template::TemplateProject>>& designs = {});
 
     // The current stamp: 64 hexadecimal digits.
     const CString& Current() const { return m_current; }

@@ -175,6 +175,58 @@ TEST_F(KtwebIncrementalBuild, WithoutAStoredStampEveryPageIsRendered) {
     EXPECT_TRUE(Has(second.out, "0 page(s) built (0 written)")) << second.out;
 }
 
+// An edited article marks its own page; overviews elsewhere show it too.
+TEST_F(KtwebIncrementalBuild, AnEditedArticleReachesTheOverviewsThatShowIt) {
+    const std::string design = root("Blue");
+    ASSERT_EQ(Ktweb("add-item-template " + design + " teaser Overview --text '<kt:field name=\"Body\"/>'").code, 0);
+    const Result added = Ktweb("add-item " + site + " 'Main$Child' Content Text --style News");
+    ASSERT_EQ(added.code, 0) << added.out;
+    ASSERT_EQ(Ktweb("set-item-value " + site + " Text_02 Body first").code, 0);
+    struct Case {
+        std::string grid;  // the overview in every page's template
+        std::string built; // the build after the child's article changed
+    };
+    const Case cases[] = {
+        // Of children: the child and its parent Home.
+        {"<kt:grid type=\"overview\">Teasers<kt:param name=\"item-template\" value=\"teaser\"/></kt:grid>",
+         "2 page(s) built (2 written, 1 for changed pages or assets)"},
+        // Of a level: any page may show it, so all four are rendered.
+        {"<kt:grid type=\"overview\">Teasers<kt:param name=\"level\" value=\"2\"/>"
+         "<kt:param name=\"item-template\" value=\"teaser\"/></kt:grid>",
+         "4 page(s) built (2 written, 3 for changed pages or assets)"},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(root("Blue/templates/default.html")) << c.grid << "\n<kt:grid type=\"area\">Content</kt:grid>\n";
+        ASSERT_EQ(Ktweb("set-item-value " + site + " Text_02 Body first").code, 0);
+        ASSERT_EQ(Ktweb("build " + site + " --all --quiet").code, 0);
+        ASSERT_TRUE(Has(Page("Home"), "first")) << Page("Home");
+        ASSERT_EQ(Ktweb("set-item-value " + site + " Text_02 Body second").code, 0);
+        const Result built = Ktweb("build " + site);
+        EXPECT_TRUE(Has(built.out, c.built)) << c.grid << "\n" << built.out;
+        EXPECT_TRUE(Has(Page("Home"), "second")) << c.grid << "\n" << Page("Home");
+        EXPECT_TRUE(Has(Ktweb("build " + site).out, "0 page(s) built")) << c.grid;
+    }
+}
+
+// A template edited between builds: every page is rendered, the changed ones written.
+TEST_F(KtwebIncrementalBuild, AnEditedTemplateRebuildsThePagesThatUseIt) {
+    ASSERT_EQ(Ktweb("build " + site + " --quiet").code, 0);
+    ASSERT_TRUE(Has(Ktweb("build " + site).out, "0 page(s) built"));
+    std::ofstream(root("Blue/templates/default.html"), std::ios::app) << "<footer>new</footer>\n";
+    const Result built = Ktweb("build " + site);
+    EXPECT_TRUE(Has(built.out, "4 page(s) built (4 written, 4 for changed pages or assets)")) << built.out;
+    EXPECT_TRUE(Has(Page("Child"), "<footer>new</footer>"));
+    {
+        // An item template, in the design's database.
+        DataTest::RawDatabase templates(root("Blue/Template.mdb"));
+        templates.Exec("UPDATE ItemTemplate SET Text = '<em><kt:field name=\"Body\"/></em>'");
+    }
+    const Result again = Ktweb("build " + site);
+    EXPECT_TRUE(Has(again.out, "(1 written, 4 for changed pages or assets)")) << again.out;
+    EXPECT_TRUE(Has(Page("About"), "<em><a href=")) << Page("About");
+    EXPECT_TRUE(Has(Ktweb("build " + site).out, "0 page(s) built"));
+}
+
 TEST_F(KtwebIncrementalBuild, WorksOnAProjectOnAServer) {
     KTWEB_REQUIRE_TEST_SERVER();
     DataTest::ScratchServerDatabase server;
