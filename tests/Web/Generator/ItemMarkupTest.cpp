@@ -96,6 +96,35 @@ TEST(ItemMarkup, MalformedElementsAreLeftOutAndReportedWithTheirLine) {
     }
 }
 
+TEST(ItemMarkup, EscapingReplacesOnlyTheFiveCharacters) {
+    const struct {
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {"", ""},
+        {"plain text", "plain text"},
+        {"&<>\"'", "&amp;&lt;&gt;&quot;&#39;"},
+        {"<a>", "&lt;a&gt;"},
+        {"x&&y", "x&amp;&amp;y"},
+        {"Caf\xC3\xA9 \xE2\x82\xAC", "Caf\xC3\xA9 \xE2\x82\xAC"}, // bytes beyond ASCII stay
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(EscapeHtml(c.text), c.expected) << c.text;
+        std::string out = "[";
+        AppendEscapedHtml(out, c.text);
+        EXPECT_EQ(out, std::string("[") + c.expected) << c.text;
+    }
+}
+
+TEST(ItemMarkup, AppendingKeepsWhatTheBufferHolds) {
+    const std::string text = "<b><kt:item-name/></b>";
+    const ItemMarkupScan scan = ScanItemMarkup(text);
+    std::string out = "before|";
+    AppendItemMarkup(out, text, scan, Values(), nullptr);
+    AppendItemMarkup(out, text, scan, Values(), nullptr);
+    EXPECT_EQ(out, "before|<b>&lt;Item&gt;</b><b>&lt;Item&gt;</b>");
+}
+
 TEST(ItemMarkup, ManyBrokenTagsScanInOnePass) {
     // Each unfinished tag stops at the next "<": the scan never re-reads the rest.
     std::string text;
