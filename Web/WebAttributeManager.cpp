@@ -30,12 +30,16 @@ struct WebAttributeManager::Cache {
     std::map<CString, bool, CStringNoCaseLess> pageNamesRead;
     // The site's own attributes by name; null for a name without one.
     std::map<CString, AttributePtr, CStringNoCaseLess> global;
+    // Room kept for replacing placeholders: a build does it for every page.
+    std::string scratch;
+    std::vector<std::pair<std::string_view, AttributePtr>> resolved;
 
     void Clear() {
         byID.clear();
         byPageAndName.clear();
         pageNamesRead.clear();
         global.clear();
+        std::string().swap(scratch);
     }
 };
 
@@ -254,12 +258,14 @@ void WebAttributeManager::ReplaceAttributePlaceholders(std::string& text, const 
     const std::string_view source = text;
     std::size_t position = source.find(opening);
     if (position == std::string_view::npos) return;
-    std::string result;
+    std::string& result = m_cache->scratch;
+    result.clear();
     result.reserve(source.size());
     result.append(source.substr(0, position));
     // Page URLs each carry "#attribute(url_postfix)": each name is looked up once per text.
     // A text names few: a list beats a map.
-    std::vector<std::pair<std::string_view, AttributePtr>> resolved;
+    auto& resolved = m_cache->resolved;
+    resolved.clear();
     while (position < source.size()) {
         const std::size_t start = source.find(opening, position);
         const std::size_t nameStart = start == std::string_view::npos ? start : start + opening.size();
@@ -274,7 +280,8 @@ void WebAttributeManager::ReplaceAttributePlaceholders(std::string& text, const 
         position = end + 1;
     }
     if (position < source.size()) result.append(source.substr(position));
-    text = std::move(result);
+    resolved.clear();
+    text.swap(result); // the text's old room is kept for the next one
 }
 
 } // namespace Common::Webbing

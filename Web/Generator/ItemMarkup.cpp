@@ -190,6 +190,8 @@ CString RenderItemMarkup(std::string_view text, const IItemMarkupValues& values,
 CString RenderItemMarkup(std::string_view text, const ItemMarkupScan& scan, const IItemMarkupValues& values,
                          std::vector<MarkupProblem>* problems) {
     std::string out;
+    // Room for the values too: the text alone is mostly too short.
+    out.reserve(text.size() * 2);
     AppendItemMarkup(out, text, scan, values, problems);
     return CString(std::move(out));
 }

@@ -41,6 +41,7 @@
 #include <filesystem>
 #include <fstream>
 #include <algorithm>
+#include <array>
 #include <list>
 #include <map>
 #include <set>
@@ -314,6 +315,33 @@ struct SiteBuilder::BuildMemo {
     std::unordered_map<std::string, std::shared_ptr<const ScannedItemTemplate>> itemTemplates;
     std::unordered_map<std::string, Common::Template::GridTemplateManager::GridTemplatePtr> gridTemplates;
     std::string key; // the key being looked up, kept for its room
+    // The templates asked for last: the items of a page and the pages of a build mostly
+    // ask for the same few, so these spare building and hashing their keys.
+    template <typename Found> struct Recent {
+        const void* design = nullptr;
+        int type = 0;
+        CString name, style;
+        Found found;
+    };
+    static constexpr std::size_t kRecent = 4;
+    std::array<Recent<std::shared_ptr<const ScannedItemTemplate>>, kRecent> recentItems;
+    std::array<Recent<Common::Template::GridTemplateManager::GridTemplatePtr>, kRecent> recentGrids;
+    std::size_t nextItem = 0, nextGrid = 0;
+
+    template <typename Found, std::size_t N>
+    static const Found* FindRecent(const std::array<Recent<Found>, N>& recent, const void* design, int type,
+                                   const CString& name, const CString& style) {
+        for (const auto& each : recent)
+            if (each.found && each.design == design && each.type == type && each.name == name && each.style == style)
+                return &each.found;
+        return nullptr;
+    }
+    template <typename Found, std::size_t N>
+    static void Remember(std::array<Recent<Found>, N>& recent, std::size_t& next, const void* design, int type,
+                         const CString& name, const CString& style, const Found& found) {
+        recent[next] = {design, type, name, style, found};
+        next = (next + 1) % N;
+    }
     struct PageTemplate {
         bool exists = false;
         std::string text;
@@ -567,9 +595,15 @@ void SiteBuilder::Report(BuildReport& report, const CString& file, const std::ve
 std::shared_ptr<const SiteBuilder::ScannedItemTemplate> SiteBuilder::FindItemTemplate(const CString& name, int type,
                                                                                       const CString& style) {
     if (m_memo) {
+        if (const auto* recent = BuildMemo::FindRecent(m_memo->recentItems, m_template.get(), type, name, style))
+            return *recent;
         MemoKeyInto(m_memo->key, m_template.get(), type, name.view(), style.view());
         const auto found = m_memo->itemTemplates.find(m_memo->key);
-        if (found != m_memo->itemTemplates.end()) return found->second;
+        if (found != m_memo->itemTemplates.end()) {
+            BuildMemo::Remember(m_memo->recentItems, m_memo->nextItem, m_template.get(), type, name, style,
+                                found->second);
+            return found->second;
+        }
     }
     auto scanned = std::make_shared<ScannedItemTemplate>();
     scanned->itemTemplate = m_template->GetItemTemplateManager()->GetItemTemplate(
@@ -581,10 +615,17 @@ std::shared_ptr<const SiteBuilder::ScannedItemTemplate> SiteBuilder::FindItemTem
 
 Common::Template::GridTemplateManager::GridTemplatePtr SiteBuilder::FindGridTemplate(const CString& name,
                                                                                      int type) const {
+    static const CString noStyle;
     if (m_memo) {
+        if (const auto* recent = BuildMemo::FindRecent(m_memo->recentGrids, m_template.get(), type, name, noStyle))
+            return *recent;
         MemoKeyInto(m_memo->key, m_template.get(), type, name.view());
         const auto found = m_memo->gridTemplates.find(m_memo->key);
-        if (found != m_memo->gridTemplates.end()) return found->second;
+        if (found != m_memo->gridTemplates.end()) {
+            BuildMemo::Remember(m_memo->recentGrids, m_memo->nextGrid, m_template.get(), type, name, noStyle,
+                                found->second);
+            return found->second;
+        }
     }
     auto frame = m_template->GetGridTemplateManager()->GetGridTemplate(name, static_cast<GridTemplate::TypeEnum>(type));
     if (m_memo) m_memo->gridTemplates.emplace(MemoKey(m_template.get(), type, name.view()), frame);
@@ -645,13 +686,14 @@ void SiteBuilder::RenderArea(std::string& out, WebPage& page, const HtmlGridDefi
         if ((item->Area != area && item->Area.CompareNoCase(area) != 0) ||
             !m_web.PageItemManager->IsItemActive(item.get()))
             continue;
-        if (auto* const article = dynamic_cast<WebArticle*>(item.get())) {
+        // The kind an item is made with names its class.
+        if (item->IsArticle()) {
             cells.Begin();
-            RenderArticle(out, page, *article, grid.ItemTemplateName, report);
+            RenderArticle(out, page, static_cast<WebArticle&>(*item), grid.ItemTemplateName, report);
             cells.End();
-        } else if (auto* const database = dynamic_cast<WebDatabase*>(item.get())) {
+        } else if (item->IsDatabase()) {
             cells.Begin();
-            out += RenderDatabase(page, *database, grid.ItemTemplateName, report).view();
+            out += RenderDatabase(page, static_cast<WebDatabase&>(*item), grid.ItemTemplateName, report).view();
             cells.End();
         }
     }
