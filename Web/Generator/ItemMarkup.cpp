@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <array>
+#include <cstring>
 
 namespace Common::Webbing::Generator {
 
@@ -151,6 +152,33 @@ ItemMarkupScan ScanItemMarkup(std::string_view text) {
     return scan;
 }
 
+namespace {
+
+// The date's text in format, escaped. Items stored together share their stamp, and a
+// database's rows all show the database's: the text of the last date asked for is kept.
+void AppendDate(std::string& out, const COleDateTime& date, const CString& format) {
+    thread_local struct {
+        bool set = false;
+        COleDateTime::DateTimeStatus status = COleDateTime::valid;
+        DATE value = 0;
+        std::string format, text;
+    } last;
+    const DATE value = date.GetOleDate();
+    if (!last.set || last.status != date.GetStatus() || std::memcmp(&last.value, &value, sizeof value) != 0 ||
+        last.format != format.view()) {
+        last.set = false; // until the text is made
+        last.text.clear();
+        AppendEscapedHtml(last.text, date.Format(format.GetString()).view());
+        last.status = date.GetStatus();
+        last.value = value;
+        last.format = format.view();
+        last.set = true;
+    }
+    out += last.text;
+}
+
+} // namespace
+
 void AppendEscapedHtml(std::string& out, std::string_view text) {
     // Most text needs no escaping: runs between the characters to escape are copied whole.
     static constexpr auto escapes = [] {
@@ -247,7 +275,7 @@ void AppendItemMarkup(std::string& out, std::string_view text, const ItemMarkupS
         case ItemMarkup::KindPageName: AppendEscapedHtml(out, values.GetPageName().view()); break;
         case ItemMarkup::KindPageUrl: AppendEscapedHtml(out, values.GetPageUrl().view()); break;
         case ItemMarkup::KindItemName: AppendEscapedHtml(out, values.GetItemName().view()); break;
-        case ItemMarkup::KindDate: AppendEscapedHtml(out, values.GetDate().Format(e.Format.GetString()).view()); break;
+        case ItemMarkup::KindDate: AppendDate(out, values.GetDate(), e.Format); break;
         }
     }
     out.append(text.substr(copied));
