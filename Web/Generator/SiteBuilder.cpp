@@ -344,8 +344,16 @@ struct SiteBuilder::BuildMemo {
     }
     struct PageTemplate {
         bool exists = false;
+        bool frameset = false;
         std::string text;
-        std::unique_ptr<PreparedText> prepared;
+        std::unique_ptr<PreparedText> prepared; // when no frameset
+
+        void Read(const std::string& file) {
+            text = ReadFile(std::filesystem::path(file), exists);
+            if (!exists) return;
+            frameset = GridRenderers::MayBeFrameset(text) && HtmlFrameHelper::IsFrameset(CString(text));
+            if (!frameset) prepared = std::make_unique<PreparedText>(text, Common::Template::ScanGridMarkup(text));
+        }
     };
     std::map<std::string, PageTemplate> templates; // by file
     std::unordered_map<std::string, Kavo::IO::Filename> templateFiles; // by design, parent page, page's template name
@@ -521,20 +529,21 @@ CString SiteBuilder::RenderPage(WebPage& page, BuildReport& report) {
         const auto [found, added] = m_memo->templates.try_emplace(file.GetString());
         pageTemplate = &found->second;
         if (added) {
-            found->second.text = ReadFile(std::filesystem::path(file.GetString()), found->second.exists);
-            if (found->second.exists)
-                found->second.prepared = std::make_unique<PreparedText>(
-                    found->second.text, Common::Template::ScanGridMarkup(found->second.text));
+            try {
+                found->second.Read(file.GetString());
+            } catch (...) {
+                m_memo->templates.erase(found); // read again by the next page that needs it
+                throw;
+            }
         }
     } else {
-        read.text = ReadFile(std::filesystem::path(file.GetString()), read.exists);
-        if (read.exists) read.prepared = std::make_unique<PreparedText>(read.text, Common::Template::ScanGridMarkup(read.text));
+        read.Read(file.GetString());
     }
     if (!pageTemplate->exists) throw Kavo::ApplicationException("cannot read \"%s\"", file.GetString());
     const std::string& text = pageTemplate->text;
     m_frames.clear();
     // A frameset's frame sources change per page, so its text is scanned again.
-    if (GridRenderers::MayBeFrameset(text) && HtmlFrameHelper::IsFrameset(CString(text)))
+    if (pageTemplate->frameset)
         return RenderText(page, GridRenderers(*this).RenderFrames(page, text, report, m_frames), m_templateFile, report);
     return RenderText(page, text, m_templateFile, report, pageTemplate->prepared.get());
 }
