@@ -250,7 +250,7 @@ struct PreparedText {
     struct Part {
         std::string text; // with the kt:grid tags that are not well-formed left out
         ItemMarkupScan scan;
-        int base = 0;                           // lines before the part
+        int base = 0;                        // lines before the part
         std::vector<MarkupProblem> badGrids; // those kt:grid tags
     };
     struct Grid {
