@@ -45,7 +45,20 @@ int CString::Compare(const char* other) const {
 }
 
 int CString::CompareNoCase(const char* other) const {
-    return Framework::CompareNoCase(m_text, other ? std::string_view(other) : std::string_view());
+    const std::string_view a = m_text;
+    const std::string_view b = other ? std::string_view(other) : std::string_view();
+    // Names are mostly ASCII: their common ASCII start is folded here byte by byte, and
+    // only from the first other byte on are they decoded as text.
+    const std::size_t common = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < common; ++i) {
+        const auto ca = static_cast<unsigned char>(a[i]);
+        const auto cb = static_cast<unsigned char>(b[i]);
+        if ((ca | cb) >= 0x80) return Framework::CompareNoCase(a.substr(i), b.substr(i));
+        const int la = ca >= 'A' && ca <= 'Z' ? ca + 32 : ca;
+        const int lb = cb >= 'A' && cb <= 'Z' ? cb + 32 : cb;
+        if (la != lb) return la < lb ? -1 : 1;
+    }
+    return a.size() > common ? 1 : (b.size() > common ? -1 : 0);
 }
 
 CString CString::Mid(int first) const {

@@ -25,16 +25,21 @@ struct WebAttributeManager::Cache {
     std::unordered_map<long, AttributePtr> byID;
     // A page's own attributes by page, then name as the table compares names.
     std::unordered_map<long, std::map<CString, AttributePtr, CStringNoCaseLess>> byPageAndName;
-    // Names whose page attributes were all read in one go (a page missing then has none).
-    std::set<CString, CStringNoCaseLess> pageNamesRead;
+    // Names whose page attributes were all read in one go (a page missing then has none),
+    // each with whether any page has one.
+    std::map<CString, bool, CStringNoCaseLess> pageNamesRead;
     // The site's own attributes by name; null for a name without one.
     std::map<CString, AttributePtr, CStringNoCaseLess> global;
+    // Room kept for replacing placeholders: a build does it for every page.
+    std::string scratch;
+    std::vector<std::pair<std::string_view, AttributePtr>> resolved;
 
     void Clear() {
         byID.clear();
         byPageAndName.clear();
         pageNamesRead.clear();
         global.clear();
+        std::string().swap(scratch);
     }
 };
 
@@ -131,13 +136,14 @@ AttributePtr WebAttributeManager::GetAttributeByName(const CString& name, WebPag
         }
         // Every page of a build asks for the same names: the attributes of that name of all
         // pages are read in one statement, the first time.
-        if (m_cache->pageNamesRead.insert(name).second) {
+        if (const auto [read, added] = m_cache->pageNamesRead.emplace(name, false); added) {
             for (DataRecordset rows = Connection(GetWeb()).Execute(Sql::Format(
                      "SELECT * FROM Attribute WHERE ArticleID IS NULL AND PageID IS NOT NULL AND [Name]='%s'", name));
                  !rows.Eof(); rows.MoveNext()) {
                 AttributePtr attribute(new WebAttribute(GetWeb(), nullptr, nullptr));
                 attribute->Load(rows);
                 m_cache->byPageAndName[attribute->PageID].emplace(name, attribute);
+                read->second = true;
             }
         }
         const auto pageEntryNow = m_cache->byPageAndName.find(pageID);
@@ -188,9 +194,12 @@ void WebAttributeManager::GetDistinctNames(std::vector<CString>& names) const {
 
 AttributePtr WebAttributeManager::ResolveAttributeByName(const CString& name, const WebPage* const page) const {
     if (!page) return GetAttributeByName(name);
-    if (page->ID > 0 && IsCacheActive() && m_cache->pageNamesRead.count(name)) {
+    const auto read = page->ID > 0 && IsCacheActive() ? m_cache->pageNamesRead.find(name) : m_cache->pageNamesRead.end();
+    if (read != m_cache->pageNamesRead.end()) {
         // The rows of that name of every page are cached: a page without one needs no
-        // object for its miss, as every page of a build asks this.
+        // object for its miss, as every page of a build asks this. With no page having
+        // one, no ancestor needs asking.
+        if (!read->second) return GetAttributeByName(name);
         const auto cachedFor = [&](long pageID) {
             const auto entry = m_cache->byPageAndName.find(pageID);
             if (entry == m_cache->byPageAndName.end()) return AttributePtr();
@@ -239,29 +248,40 @@ void WebAttributeManager::GetInheritedAttributes(AttributeList& list, const WebP
 }
 
 CString WebAttributeManager::ReplaceAttributePlaceholders(const CString& text, const WebPage* const page) const {
+    std::string result = text.str();
+    ReplaceAttributePlaceholders(result, page);
+    return CString(std::move(result));
+}
+
+void WebAttributeManager::ReplaceAttributePlaceholders(std::string& text, const WebPage* const page) const {
     static constexpr std::string_view opening = "#attribute(";
-    const std::string_view source = text.view();
-    if (source.find(opening) == std::string_view::npos) return text;
-    std::string result;
+    const std::string_view source = text;
+    std::size_t position = source.find(opening);
+    if (position == std::string_view::npos) return;
+    std::string& result = m_cache->scratch;
+    result.clear();
     result.reserve(source.size());
-    std::map<std::string, std::string> resolved;
-    std::size_t position = 0;
+    result.append(source.substr(0, position));
+    // Page URLs each carry "#attribute(url_postfix)": each name is looked up once per text.
+    // A text names few: a list beats a map.
+    auto& resolved = m_cache->resolved;
+    resolved.clear();
     while (position < source.size()) {
         const std::size_t start = source.find(opening, position);
         const std::size_t nameStart = start == std::string_view::npos ? start : start + opening.size();
         const std::size_t end = start == std::string_view::npos ? start : source.find(')', nameStart);
         if (end == std::string_view::npos) break;
         result.append(source.substr(position, start - position));
-        // Page URLs each carry "#attribute(url_postfix)": each name is looked up once per text.
-        const std::string name(source.substr(nameStart, end - nameStart));
-        auto known = resolved.find(name);
+        const std::string_view name = source.substr(nameStart, end - nameStart);
+        auto known = std::find_if(resolved.begin(), resolved.end(), [&](const auto& each) { return each.first == name; });
         if (known == resolved.end())
-            known = resolved.emplace(name, ResolveAttributeByName(CString(name), page)->Value.str()).first;
-        result.append(known->second);
+            known = resolved.emplace(resolved.end(), name, ResolveAttributeByName(CString(name), page));
+        result.append(known->second->Value.view());
         position = end + 1;
     }
     if (position < source.size()) result.append(source.substr(position));
-    return CString(std::move(result));
+    resolved.clear();
+    text.swap(result); // the text's old room is kept for the next one
 }
 
 } // namespace Common::Webbing

@@ -9,6 +9,7 @@
 
 #include <list>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace Common::Webbing {
@@ -67,6 +68,8 @@ public:
     // A name found nowhere gives the empty text; a placeholder without its ")" stays.
     // Values go in as they are: the caller escapes them for where the text goes.
     CString ReplaceAttributePlaceholders(const CString& text, const WebPage* const page) const;
+    // The same in place: text without a placeholder is only searched.
+    void ReplaceAttributePlaceholders(std::string& text, const WebPage* const page) const;
 
     void ClearCache() override;
     void SetCacheActive(bool active) override;

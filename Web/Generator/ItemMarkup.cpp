@@ -2,6 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <array>
+#include <cstring>
+
 namespace Common::Webbing::Generator {
 
 namespace {
@@ -149,19 +152,62 @@ ItemMarkupScan ScanItemMarkup(std::string_view text) {
     return scan;
 }
 
+namespace {
+
+// The date's text in format, escaped. Items stored together share their stamp, and a
+// database's rows all show the database's: the text of the last date asked for is kept.
+void AppendDate(std::string& out, const COleDateTime& date, const CString& format) {
+    thread_local struct {
+        bool set = false;
+        COleDateTime::DateTimeStatus status = COleDateTime::valid;
+        DATE value = 0;
+        std::string format, text;
+    } last;
+    const DATE value = date.GetOleDate();
+    if (!last.set || last.status != date.GetStatus() || std::memcmp(&last.value, &value, sizeof value) != 0 ||
+        last.format != format.view()) {
+        last.set = false; // until the text is made
+        last.text.clear();
+        AppendEscapedHtml(last.text, date.Format(format.GetString()).view());
+        last.status = date.GetStatus();
+        last.value = value;
+        last.format = format.view();
+        last.set = true;
+    }
+    out += last.text;
+}
+
+} // namespace
+
+void AppendEscapedHtml(std::string& out, std::string_view text) {
+    // Most text needs no escaping: runs between the characters to escape are copied whole.
+    static constexpr auto escapes = [] {
+        std::array<unsigned char, 256> table{};
+        table['&'] = 1;
+        table['<'] = 2;
+        table['>'] = 3;
+        table['"'] = 4;
+        table['\''] = 5;
+        return table;
+    }();
+    static constexpr std::string_view references[] = {"", "&amp;", "&lt;", "&gt;", "&quot;", "&#39;"};
+    const char* const data = text.data();
+    const std::size_t size = text.size();
+    std::size_t run = 0;
+    for (std::size_t at = 0; at < size; ++at) {
+        const unsigned char kind = escapes[static_cast<unsigned char>(data[at])];
+        if (kind == 0) continue;
+        out.append(data + run, at - run);
+        out.append(references[kind]);
+        run = at + 1;
+    }
+    out.append(data + run, size - run);
+}
+
 CString EscapeHtml(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&#39;"; break;
-        default: out += c;
-        }
-    }
+    AppendEscapedHtml(out, text);
     return CString(std::move(out));
 }
 
@@ -171,15 +217,24 @@ CString RenderItemMarkup(std::string_view text, const IItemMarkupValues& values,
 
 CString RenderItemMarkup(std::string_view text, const ItemMarkupScan& scan, const IItemMarkupValues& values,
                          std::vector<MarkupProblem>* problems) {
+    std::string out;
+    // Room for the values too: the text alone is mostly too short.
+    out.reserve(text.size() * 2);
+    AppendItemMarkup(out, text, scan, values, problems);
+    return CString(std::move(out));
+}
+
+void AppendItemMarkup(std::string& out, std::string_view text, const ItemMarkupScan& scan,
+                      const IItemMarkupValues& values, std::vector<MarkupProblem>* problems) {
     if (problems) problems->insert(problems->end(), scan.Problems.begin(), scan.Problems.end());
 
-    std::string out;
-    out.reserve(text.size());
+    out.reserve(out.size() + text.size());
     std::size_t copied = 0;
     auto element = scan.Elements.begin();
     auto malformed = scan.Malformed.begin();
     std::size_t lineCountedTo = 0;
     int line = 1;
+    CString value; // one buffer for the values of all elements
     while (element != scan.Elements.end() || malformed != scan.Malformed.end()) {
         const bool takeElement = malformed == scan.Malformed.end() ||
                                  (element != scan.Elements.end() && element->Begin < malformed->first);
@@ -200,31 +255,30 @@ CString RenderItemMarkup(std::string_view text, const ItemMarkupScan& scan, cons
         };
         switch (e.Kind) {
         case ItemMarkup::KindField: {
-            CString value;
             bool isMarkup = false;
+            value.Empty();
             if (!values.GetFieldText(e.Name, value, isMarkup))
                 missingField();
+            else if (isMarkup)
+                out.append(value.view());
             else
-                out += isMarkup ? std::string_view(value.GetString(), value.GetLength())
-                                : std::string_view(EscapeHtml(value.GetString()).GetString());
+                AppendEscapedHtml(out, value.view());
             break;
         }
-        case ItemMarkup::KindLabel: {
-            CString label;
-            if (!values.GetFieldLabel(e.Name, label))
+        case ItemMarkup::KindLabel:
+            value.Empty();
+            if (!values.GetFieldLabel(e.Name, value))
                 missingField();
             else
-                out += EscapeHtml(label.GetString()).GetString();
+                AppendEscapedHtml(out, value.view());
             break;
-        }
-        case ItemMarkup::KindPageName: out += EscapeHtml(values.GetPageName().GetString()).GetString(); break;
-        case ItemMarkup::KindPageUrl: out += EscapeHtml(values.GetPageUrl().GetString()).GetString(); break;
-        case ItemMarkup::KindItemName: out += EscapeHtml(values.GetItemName().GetString()).GetString(); break;
-        case ItemMarkup::KindDate: out += EscapeHtml(values.GetDate().Format(e.Format.GetString()).GetString()).GetString(); break;
+        case ItemMarkup::KindPageName: AppendEscapedHtml(out, values.GetPageName().view()); break;
+        case ItemMarkup::KindPageUrl: AppendEscapedHtml(out, values.GetPageUrl().view()); break;
+        case ItemMarkup::KindItemName: AppendEscapedHtml(out, values.GetItemName().view()); break;
+        case ItemMarkup::KindDate: AppendDate(out, values.GetDate(), e.Format); break;
         }
     }
     out.append(text.substr(copied));
-    return CString(std::move(out));
 }
 
 } // namespace Common::Webbing::Generator

@@ -5,6 +5,7 @@
 #include "Framework/Export.h"
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -72,7 +73,14 @@ KTWEB_API CString RenderItemMarkup(std::string_view text, const IItemMarkupValue
 KTWEB_API CString RenderItemMarkup(std::string_view text, const ItemMarkupScan& scan, const IItemMarkupValues& values,
                                    std::vector<MarkupProblem>* problems);
 
+// The same appended to out: a page is written into one buffer.
+KTWEB_API void AppendItemMarkup(std::string& out, std::string_view text, const ItemMarkupScan& scan,
+                                const IItemMarkupValues& values, std::vector<MarkupProblem>* problems);
+
 // & < > " ' as character references; everything else as it stands.
 KTWEB_API CString EscapeHtml(std::string_view text);
+
+// EscapeHtml(text) appended to out.
+KTWEB_API void AppendEscapedHtml(std::string& out, std::string_view text);
 
 } // namespace Common::Webbing::Generator

@@ -41,6 +41,7 @@
 #include <filesystem>
 #include <fstream>
 #include <algorithm>
+#include <array>
 #include <list>
 #include <map>
 #include <set>
@@ -57,13 +58,22 @@ using namespace Detail;
 
 namespace {
 
-// What a template's markup sees of one article or database row on one page.
-class ItemValues : public IItemMarkupValues {
+// Whether text holds "oid://". Field values are long and seldom hold one; ':' is rare in
+// text, so it is looked for first.
+bool HasObjectLink(std::string_view text) {
+    for (std::size_t at = text.find(':', 3); at != std::string_view::npos; at = text.find(':', at + 1))
+        if (text.compare(at - 3, 6, "oid://") == 0) return true;
+    return false;
+}
+
+// What a template's markup sees of one article or database row on one page. links(text,
+// field) makes the object links of a field's text relative URLs in place.
+template <typename Links> class ItemValues : public IItemMarkupValues {
 public:
     using ValueMap = std::map<CString, _variant_t>;
-    ItemValues(const ValueMap& values, boost::shared_ptr<WebStyleBase> style, CString itemName, COleDateTime date,
-               WebPage& page, std::function<CString(const CString&, const CString&)> links)
-        : m_values(values), m_style(std::move(style)), m_itemName(std::move(itemName)), m_date(date), m_page(page),
+    ItemValues(const ValueMap& values, boost::shared_ptr<WebStyleBase> style, const CString& itemName,
+               COleDateTime date, WebPage& page, Links links)
+        : m_values(values), m_style(std::move(style)), m_itemName(itemName), m_date(date), m_page(page),
           m_links(std::move(links)) {}
 
     bool GetFieldText(const CString& name, CString& text, bool& isMarkup) const override {
@@ -78,7 +88,8 @@ public:
             const bool link = field && (field->get_FieldType() == WebGenericStyleFieldDefinitionBase::FieldTypeImageSelect ||
                                         field->get_FieldType() == WebGenericStyleFieldDefinitionBase::FieldTypeUrlSelect);
             text = field && !link ? field->FormatString(value->second) : Kavo::Convert::ToString(value->second);
-            text = m_links(text, name);
+            // Most values hold no object link: no need to name where they are.
+            if (HasObjectLink(text.view())) m_links(text, name);
         }
         // Only the simple-HTML field holds markup; every other text is shown as written.
         isMarkup = field &&
@@ -99,10 +110,10 @@ public:
 private:
     const ValueMap& m_values;
     boost::shared_ptr<WebStyleBase> m_style;
-    CString m_itemName;
+    const CString& m_itemName;
     COleDateTime m_date;
     WebPage& m_page;
-    std::function<CString(const CString&, const CString&)> m_links;
+    Links m_links;
 };
 
 // What a template's markup sees of one page: the page shown (a navigation entry, or the
@@ -124,22 +135,74 @@ private:
 
 // A memo key of the design, a number and names, without formatting: it is made for every
 // item and grid of every page.
-std::string MemoKey(const void* design, long number, std::string_view name, std::string_view more = {}) {
-    std::string key;
-    key.reserve(sizeof design + sizeof number + name.size() + more.size() + 2);
+void MemoKeyInto(std::string& key, const void* design, long number, std::string_view name,
+                 std::string_view more = {}) {
+    key.clear();
     key.append(reinterpret_cast<const char*>(&design), sizeof design);
     key.append(reinterpret_cast<const char*>(&number), sizeof number);
     key.append(name).append(1, '\x1f').append(more);
+}
+
+std::string MemoKey(const void* design, long number, std::string_view name, std::string_view more = {}) {
+    std::string key;
+    key.reserve(sizeof design + sizeof number + name.size() + more.size() + 2);
+    MemoKeyInto(key, design, number, name, more);
     return key;
 }
 
-// Whether text holds "oid://". Field values are long and seldom hold one; ':' is rare in
-// text, so it is looked for first.
-bool HasObjectLink(std::string_view text) {
-    for (std::size_t at = text.find(':', 3); at != std::string_view::npos; at = text.find(':', at + 1))
-        if (text.compare(at - 3, 6, "oid://") == 0) return true;
-    return false;
-}
+// Writes cells into out wrapped by a grid template's codes (start, rows of both kinds in
+// turn, separators, end; the empty code when there are none), a row every columns cells,
+// each cell in the cell codes; without a grid template the cells run together. Each cell
+// is written between Begin and End, straight into out.
+class GridWriter {
+public:
+    GridWriter(std::string& out, const GridTemplate& frame, std::size_t columns)
+        : m_out(out), m_frame(frame), m_plain(frame.IsEmpty()), m_columns(columns ? columns : 1) {}
+
+    void Begin() {
+        if (m_plain) return;
+        if (m_cells == 0) {
+            m_out += m_frame.StartCode.view();
+            StartRow();
+        } else if (m_inRow == m_columns) {
+            EndRow();
+            m_out += m_frame.RowSeparatorCode.view();
+            ++m_row;
+            StartRow();
+        } else {
+            m_out += m_frame.ColumnSeparatorCode.view();
+        }
+        m_out += m_frame.ColumnStartCode.view();
+    }
+    void End() {
+        ++m_cells;
+        ++m_inRow;
+        if (!m_plain) m_out += m_frame.ColumnEndCode.view();
+    }
+    void Finish() {
+        if (m_plain) return;
+        if (m_cells == 0) {
+            m_out += m_frame.EmptyGridCode.view();
+            return;
+        }
+        EndRow();
+        m_out += m_frame.EndCode.view();
+    }
+
+private:
+    // Rows of both kinds take turns: the first kind, the second, the first...
+    void StartRow() {
+        m_out += (m_row % 2 == 1 ? m_frame.Row2StartCode : m_frame.Row1StartCode).view();
+        m_inRow = 0;
+    }
+    void EndRow() { m_out += (m_row % 2 == 1 ? m_frame.Row2EndCode : m_frame.Row1EndCode).view(); }
+
+    std::string& m_out;
+    const GridTemplate& m_frame;
+    const bool m_plain;
+    const std::size_t m_columns;
+    std::size_t m_cells = 0, m_row = 0, m_inRow = 0;
+};
 
 // From this many pages to build on, a build reads every page row in one statement.
 constexpr std::size_t kPagesToCacheAll = 50;
@@ -223,6 +286,68 @@ private:
 
 } // namespace
 
+// A page template's text split at its grids, scanned once for every page it renders: the
+// parts between the grids with their kt: markup, the grids' definitions, and the lines
+// problems are reported on.
+struct PreparedText {
+    struct Part {
+        std::string text; // with the kt:grid tags that are not well-formed left out
+        ItemMarkupScan scan;
+        int base = 0;                        // lines before the part
+        std::vector<MarkupProblem> badGrids; // those kt:grid tags
+    };
+    struct Grid {
+        HtmlGridDefinition definition;
+        CString type; // as written
+        int line = 0;
+    };
+    std::vector<Part> parts; // before each grid, and after the last
+    std::vector<Grid> grids;
+    bool usesPageUrl = false; // whether a part asks for the page's own URL
+    mutable std::size_t lastSize = 0; // of the last page rendered: room to reserve for the next
+
+    PreparedText(const std::string& text, const std::vector<Common::Template::GridMarkup>& markups) {
+        // Lines are asked for at growing offsets only, so counting them stays one pass.
+        std::size_t countedTo = 0;
+        int line = 1;
+        const auto lineAt = [&](std::size_t offset) {
+            for (; countedTo < offset && countedTo < text.size(); ++countedTo)
+                if (text[countedTo] == '\n') ++line;
+            return line;
+        };
+        // The text between grids may name the page too; a kt:grid that does not match is
+        // left out up to its ">" and reported.
+        const auto plain = [&](std::size_t from, std::size_t to) {
+            Part& part = parts.emplace_back();
+            part.base = lineAt(from) - 1;
+            const std::string_view view(text.data() + from, to - from);
+            std::size_t pos = 0, at;
+            while ((at = view.find(Common::Template::Markup::GridOpen, pos)) != std::string_view::npos) {
+                part.text.append(view.substr(pos, at - pos));
+                part.badGrids.push_back({lineAt(from + at), "a <kt:grid> that is not well-formed"});
+                const std::size_t close = view.find('>', at);
+                pos = close == std::string_view::npos ? view.size() : close + 1;
+            }
+            part.text.append(view.substr(pos));
+            part.scan = ScanItemMarkup(part.text);
+            for (const ItemMarkup& element : part.scan.Elements)
+                usesPageUrl = usesPageUrl || element.Kind == ItemMarkup::KindPageUrl;
+        };
+        std::size_t copied = 0;
+        for (const auto& markup : markups) {
+            plain(copied, markup.Begin);
+            copied = markup.End;
+            Grid& grid = grids.emplace_back();
+            grid.definition.GridType = HtmlGridDefinition::GetGridTypeByString(markup.Type.GetString());
+            grid.definition.Name = markup.Name;
+            for (const auto& [name, value] : markup.Params) grid.definition.SetParameter(name.GetString(), value);
+            grid.type = markup.Type;
+            grid.line = lineAt(markup.Begin);
+        }
+        plain(copied, text.size());
+    }
+};
+
 struct SiteBuilder::ScannedItemTemplate {
     Common::Template::ItemTemplateManager::ItemTemplatePtr itemTemplate;
     ItemMarkupScan scan;
@@ -232,10 +357,46 @@ struct SiteBuilder::BuildMemo {
     // By design, type, name (and style): designs hold templates of the same names.
     std::unordered_map<std::string, std::shared_ptr<const ScannedItemTemplate>> itemTemplates;
     std::unordered_map<std::string, Common::Template::GridTemplateManager::GridTemplatePtr> gridTemplates;
+    std::string key; // the key being looked up, kept for its room
+    // The templates asked for last: the items of a page and the pages of a build mostly
+    // ask for the same few, so these spare building and hashing their keys.
+    template <typename Found> struct Recent {
+        const void* design = nullptr;
+        int type = 0;
+        CString name, style;
+        Found found;
+    };
+    static constexpr std::size_t kRecent = 4;
+    std::array<Recent<std::shared_ptr<const ScannedItemTemplate>>, kRecent> recentItems;
+    std::array<Recent<Common::Template::GridTemplateManager::GridTemplatePtr>, kRecent> recentGrids;
+    std::size_t nextItem = 0, nextGrid = 0;
+
+    template <typename Found, std::size_t N>
+    static const Found* FindRecent(const std::array<Recent<Found>, N>& recent, const void* design, int type,
+                                   const CString& name, const CString& style) {
+        for (const auto& each : recent)
+            if (each.found && each.design == design && each.type == type && each.name == name && each.style == style)
+                return &each.found;
+        return nullptr;
+    }
+    template <typename Found, std::size_t N>
+    static void Remember(std::array<Recent<Found>, N>& recent, std::size_t& next, const void* design, int type,
+                         const CString& name, const CString& style, const Found& found) {
+        recent[next] = {design, type, name, style, found};
+        next = (next + 1) % N;
+    }
     struct PageTemplate {
         bool exists = false;
+        bool frameset = false;
         std::string text;
-        std::vector<Common::Template::GridMarkup> grids;
+        std::unique_ptr<PreparedText> prepared; // when no frameset
+
+        void Read(const std::string& file) {
+            text = ReadFile(std::filesystem::path(file), exists);
+            if (!exists) return;
+            frameset = GridRenderers::MayBeFrameset(text) && HtmlFrameHelper::IsFrameset(CString(text));
+            if (!frameset) prepared = std::make_unique<PreparedText>(text, Common::Template::ScanGridMarkup(text));
+        }
     };
     std::map<std::string, PageTemplate> templates; // by file
     std::unordered_map<std::string, Kavo::IO::Filename> templateFiles; // by design, parent page, page's template name
@@ -464,83 +625,70 @@ CString SiteBuilder::RenderPage(WebPage& page, BuildReport& report) {
         const auto [found, added] = m_memo->templates.try_emplace(file.GetString());
         pageTemplate = &found->second;
         if (added) {
-            found->second.text = ReadFile(std::filesystem::path(file.GetString()), found->second.exists);
-            found->second.grids = Common::Template::ScanGridMarkup(found->second.text);
+            try {
+                found->second.Read(file.GetString());
+            } catch (...) {
+                m_memo->templates.erase(found); // read again by the next page that needs it
+                throw;
+            }
         }
     } else {
-        read.text = ReadFile(std::filesystem::path(file.GetString()), read.exists);
-        if (read.exists) read.grids = Common::Template::ScanGridMarkup(read.text);
+        read.Read(file.GetString());
     }
     if (!pageTemplate->exists) throw Kavo::ApplicationException("cannot read \"%s\"", file.GetString());
     const std::string& text = pageTemplate->text;
     m_frames.clear();
     // A frameset's frame sources change per page, so its text is scanned again.
-    if (GridRenderers::MayBeFrameset(text) && HtmlFrameHelper::IsFrameset(CString(text)))
+    if (pageTemplate->frameset)
         return RenderText(page, GridRenderers(*this).RenderFrames(page, text, report, m_frames), m_templateFile, report);
-    return RenderText(page, text, m_templateFile, report, &pageTemplate->grids);
+    return RenderText(page, text, m_templateFile, report, pageTemplate->prepared.get());
 }
 
 CString SiteBuilder::RenderText(WebPage& page, const std::string& text, const CString& file, BuildReport& report,
-                                const std::vector<Common::Template::GridMarkup>* scanned) {
-    const CString pageUrl = m_web.PageManager->GetRelativeVirtualPageUrlFromTo(&page, &page, m_template.get(),
-                                                                                m_template.get());
-    const PageValues self(page, pageUrl);
-    std::vector<Common::Template::GridMarkup> scannedHere;
-    if (!scanned) scannedHere = Common::Template::ScanGridMarkup(text);
-    const auto& grids = scanned ? *scanned : scannedHere;
+                                const PreparedText* prepared) {
+    std::unique_ptr<PreparedText> preparedHere;
+    if (!prepared) {
+        preparedHere = std::make_unique<PreparedText>(text, Common::Template::ScanGridMarkup(text));
+        prepared = preparedHere.get();
+    }
+    // The page's own URL only when the template asks for it.
+    const PageValues self(page, prepared->usesPageUrl ? m_web.PageManager->GetRelativeVirtualPageUrlFromTo(
+                                                            &page, &page, m_template.get(), m_template.get())
+                                                      : CString());
     std::string out;
-    out.reserve(text.size() * 2);
+    // Pages of one template come out about as long as each other.
+    out.reserve(std::max(prepared->lastSize + prepared->lastSize / 8, text.size() * 2));
     std::vector<MarkupProblem> problems;
-    // Lines are asked for at growing offsets only, so counting them stays one pass.
-    std::size_t countedTo = 0;
-    int line = 1;
-    const auto lineAt = [&](std::size_t offset) {
-        for (; countedTo < offset && countedTo < text.size(); ++countedTo)
-            if (text[countedTo] == '\n') ++line;
-        return line;
+    std::vector<MarkupProblem> own;
+    const auto plain = [&](const PreparedText::Part& part) {
+        problems.insert(problems.end(), part.badGrids.begin(), part.badGrids.end());
+        own.clear();
+        AppendItemMarkup(out, part.text, part.scan, self, &own);
+        for (auto& problem : own) problems.push_back({problem.Line + part.base, problem.Message});
     };
-    // The text between grids may name the page too; a kt:grid that does not match is
-    // left out up to its ">" and reported.
-    const auto plain = [&](std::size_t from, std::size_t to) {
-        const int base = lineAt(from) - 1;
-        std::string_view part(text.data() + from, to - from);
-        std::string kept;
-        std::size_t pos = 0, at;
-        while ((at = part.find(Common::Template::Markup::GridOpen, pos)) != std::string_view::npos) {
-            kept.append(part.substr(pos, at - pos));
-            problems.push_back({lineAt(from + at), "a <kt:grid> that is not well-formed"});
-            const std::size_t close = part.find('>', at);
-            pos = close == std::string_view::npos ? part.size() : close + 1;
-        }
-        kept.append(part.substr(pos));
-        std::vector<MarkupProblem> own;
-        out += RenderItemMarkup(kept, self, &own).GetString();
-        for (auto& problem : own) problems.push_back({problem.Line + base, problem.Message});
-    };
-    std::size_t copied = 0;
-    for (const auto& markup : grids) {
-        plain(copied, markup.Begin);
-        copied = markup.End;
-        HtmlGridDefinition grid;
-        grid.GridType = HtmlGridDefinition::GetGridTypeByString(markup.Type.GetString());
-        grid.Name = markup.Name;
-        for (const auto& [name, value] : markup.Params) grid.SetParameter(name.GetString(), value);
+    for (std::size_t i = 0; i < prepared->grids.size(); ++i) {
+        plain(prepared->parts[i]);
+        const auto& [grid, type, line] = prepared->grids[i];
         if (grid.GridType == HtmlGridDefinition::GridTypeUnknown) {
             CString rendered;
-            if (GridRenderers(*this).Render(page, grid, markup.Type.GetString(), report, rendered)) {
-                out += rendered.GetString();
+            if (GridRenderers(*this).Render(page, grid, type.GetString(), report, rendered)) {
+                out += rendered.view();
                 continue;
             }
-            problems.push_back({lineAt(markup.Begin),
-                                CString(fmt::format("grid '{}' has the unknown type \"{}\"", grid.Name.GetString(),
-                                                    markup.Type.GetString()))});
+            problems.push_back({line, CString(fmt::format("grid '{}' has the unknown type \"{}\"",
+                                                           grid.Name.GetString(), type.GetString()))});
             continue;
         }
-        out += RenderGrid(page, grid, report).GetString();
+        if (grid.GridType == HtmlGridDefinition::GridTypeArea)
+            RenderArea(out, page, grid, report);
+        else
+            out += RenderGrid(page, grid, report).view();
     }
-    plain(copied, text.size());
-    Report(report, file, problems);
-    return m_web.AttributeManager->ReplaceAttributePlaceholders(CString(std::move(out)), &page);
+    plain(prepared->parts.back());
+    if (!problems.empty()) Report(report, file, problems);
+    m_web.AttributeManager->ReplaceAttributePlaceholders(out, &page);
+    prepared->lastSize = out.size();
+    return CString(std::move(out));
 }
 
 void SiteBuilder::Report(BuildReport& report, const CString& file, const std::vector<MarkupProblem>& problems) const {
@@ -551,22 +699,50 @@ void SiteBuilder::Report(BuildReport& report, const CString& file, const std::ve
 
 std::shared_ptr<const SiteBuilder::ScannedItemTemplate> SiteBuilder::FindItemTemplate(const CString& name, int type,
                                                                                       const CString& style) {
-    std::string key;
     if (m_memo) {
-        key = MemoKey(m_template.get(), type, name.view(), style.view());
-        const auto found = m_memo->itemTemplates.find(key);
-        if (found != m_memo->itemTemplates.end()) return found->second;
+        if (const auto* recent = BuildMemo::FindRecent(m_memo->recentItems, m_template.get(), type, name, style))
+            return *recent;
+        MemoKeyInto(m_memo->key, m_template.get(), type, name.view(), style.view());
+        const auto found = m_memo->itemTemplates.find(m_memo->key);
+        if (found != m_memo->itemTemplates.end()) {
+            BuildMemo::Remember(m_memo->recentItems, m_memo->nextItem, m_template.get(), type, name, style,
+                                found->second);
+            return found->second;
+        }
     }
     auto scanned = std::make_shared<ScannedItemTemplate>();
     scanned->itemTemplate = m_template->GetItemTemplateManager()->GetItemTemplate(
         name, static_cast<ItemTemplate::TypeEnum>(type), style);
     if (!scanned->itemTemplate->IsEmpty()) scanned->scan = ScanItemMarkup(scanned->itemTemplate->TextCode.GetString());
-    if (m_memo) m_memo->itemTemplates.emplace(std::move(key), scanned);
+    if (m_memo) m_memo->itemTemplates.emplace(MemoKey(m_template.get(), type, name.view(), style.view()), scanned);
     return scanned;
 }
 
+Common::Template::GridTemplateManager::GridTemplatePtr SiteBuilder::FindGridTemplate(const CString& name,
+                                                                                     int type) const {
+    static const CString noStyle;
+    if (m_memo) {
+        if (const auto* recent = BuildMemo::FindRecent(m_memo->recentGrids, m_template.get(), type, name, noStyle))
+            return *recent;
+        MemoKeyInto(m_memo->key, m_template.get(), type, name.view());
+        const auto found = m_memo->gridTemplates.find(m_memo->key);
+        if (found != m_memo->gridTemplates.end()) {
+            BuildMemo::Remember(m_memo->recentGrids, m_memo->nextGrid, m_template.get(), type, name, noStyle,
+                                found->second);
+            return found->second;
+        }
+    }
+    auto frame = m_template->GetGridTemplateManager()->GetGridTemplate(name, static_cast<GridTemplate::TypeEnum>(type));
+    if (m_memo) m_memo->gridTemplates.emplace(MemoKey(m_template.get(), type, name.view()), frame);
+    return frame;
+}
+
 CString SiteBuilder::RenderGrid(WebPage& page, const HtmlGridDefinition& grid, BuildReport& report) {
-    if (grid.GridType == HtmlGridDefinition::GridTypeArea) return RenderArea(page, grid, report);
+    if (grid.GridType == HtmlGridDefinition::GridTypeArea) {
+        std::string out;
+        RenderArea(out, page, grid, report);
+        return CString(std::move(out));
+    }
     if (CString rendered; GridRenderers(*this).Render(page, grid, "", report, rendered)) return rendered;
     if (IsNavigation(grid.GridType)) return RenderNavigation(page, grid, report);
     if (grid.GridType == HtmlGridDefinition::GridTypeDatabase) {
@@ -585,7 +761,7 @@ CString SiteBuilder::RenderGrid(WebPage& page, const HtmlGridDefinition& grid, B
     return "";
 }
 
-CString SiteBuilder::RenderArea(WebPage& page, const HtmlGridDefinition& grid, BuildReport& report) {
+void SiteBuilder::RenderArea(std::string& out, WebPage& page, const HtmlGridDefinition& grid, BuildReport& report) {
     const CString area = grid.AreaName.IsEmpty() ? grid.Name : grid.AreaName;
     WebPageItemManager::ItemList own;
     const WebPageItemManager::ItemList* listed = &own;
@@ -608,19 +784,29 @@ CString SiteBuilder::RenderArea(WebPage& page, const HtmlGridDefinition& grid, B
         m_web.PageItemManager->GetPageItems(&page, own);
     }
     const WebPageItemManager::ItemList& items = *listed;
-    std::vector<CString> cells;
+    const auto frame = FindGridTemplate(grid.GridTemplateName, GridTemplate::TypeArea);
+    GridWriter cells(out, *frame, grid.Cols > 0 ? static_cast<std::size_t>(grid.Cols) : 1);
     for (const auto& item : items) {
-        if (item->Area.CompareNoCase(area) != 0 || !m_web.PageItemManager->IsItemActive(item.get())) continue;
-        if (auto* const article = dynamic_cast<WebArticle*>(item.get()))
-            cells.push_back(RenderArticle(page, *article, grid.ItemTemplateName, report));
-        else if (auto* const database = dynamic_cast<WebDatabase*>(item.get()))
-            cells.push_back(RenderDatabase(page, *database, grid.ItemTemplateName, report));
+        // Area names are mostly written alike: the exact match spares folding their case.
+        if ((item->Area != area && item->Area.CompareNoCase(area) != 0) ||
+            !m_web.PageItemManager->IsItemActive(item.get()))
+            continue;
+        // The kind an item is made with names its class.
+        if (item->IsArticle()) {
+            cells.Begin();
+            RenderArticle(out, page, static_cast<WebArticle&>(*item), grid.ItemTemplateName, report);
+            cells.End();
+        } else if (item->IsDatabase()) {
+            cells.Begin();
+            out += RenderDatabase(page, static_cast<WebDatabase&>(*item), grid.ItemTemplateName, report).view();
+            cells.End();
+        }
     }
-    return Arrange(cells, grid, GridTemplate::TypeArea);
+    cells.Finish();
 }
 
-CString SiteBuilder::RenderArticle(WebPage& page, WebArticle& article, const CString& itemTemplateName,
-                                   BuildReport& report) {
+void SiteBuilder::RenderArticle(std::string& out, WebPage& page, WebArticle& article,
+                                const CString& itemTemplateName, BuildReport& report) {
     const CString name = itemTemplateName.IsEmpty() ? article.ItemTemplateName : itemTemplateName;
     const auto scanned = FindItemTemplate(name, ItemTemplate::TypeArticle, article.ArticleStyleName);
     const auto& itemTemplate = scanned->itemTemplate;
@@ -630,22 +816,19 @@ CString SiteBuilder::RenderArticle(WebPage& page, WebArticle& article, const CSt
     if (itemTemplate->IsEmpty()) {
         report.Problems.push_back(CString(fmt::format("page '{}', article '{}': no {}", page.Name.GetString(),
                                                       article.Name.GetString(), file().GetString())));
-        return "";
+        return;
     }
     const ItemValues values(article.Values, article.GetStyle(), article.Name, article.DateChanged, page,
-                            [&](const CString& text, const CString& field) {
-        // Most values hold no object link: no need to name where they are.
-        if (!HasObjectLink(text.view())) return text;
-        return ResolveLinks(text, page,
+                            [&](CString& text, const CString& field) {
+        text = ResolveLinks(text, page,
                             CString(fmt::format("on page '{}', article '{}' [{}], field {}", page.Name.GetString(),
                                                 article.Name.GetString(), article.ObjectID.GetString(),
                                                 field.GetString())),
                             report);
     });
     std::vector<MarkupProblem> problems;
-    const CString text = RenderItemMarkup(itemTemplate->TextCode.GetString(), scanned->scan, values, &problems);
+    AppendItemMarkup(out, itemTemplate->TextCode.GetString(), scanned->scan, values, &problems);
     if (!problems.empty()) Report(report, file(), problems);
-    return text;
 }
 
 CString SiteBuilder::RenderDatabase(WebPage& page, WebDatabase& database, const CString& itemTemplateName,
@@ -661,9 +844,8 @@ CString SiteBuilder::RenderDatabase(WebPage& page, WebDatabase& database, const 
     std::vector<std::vector<CString>> rows;
     for (const auto& row : database.get_Items()) {
         const ItemValues values(row->Values, style, database.Name, database.DateChanged, page,
-                                [&](const CString& text, const CString& field) {
-            if (!HasObjectLink(text.view())) return text;
-            return ResolveLinks(text, page,
+                                [&](CString& text, const CString& field) {
+            text = ResolveLinks(text, page,
                                 CString(fmt::format("on page '{}', database '{}' [{}], field {}", page.Name.GetString(),
                                                     database.Name.GetString(), database.ObjectID.GetString(),
                                                     field.GetString())),
@@ -744,11 +926,19 @@ CString SiteBuilder::RenderNavigation(WebPage& page, const HtmlGridDefinition& g
 
 CString SiteBuilder::Arrange(const std::vector<CString>& cells, const HtmlGridDefinition& grid,
                              int gridTemplateType) const {
-    const std::size_t columns = grid.Cols > 0 ? static_cast<std::size_t>(grid.Cols) : 1;
-    std::vector<std::span<const CString>> rows;
-    for (std::size_t first = 0; first < cells.size(); first += columns)
-        rows.emplace_back(cells.data() + first, std::min(columns, cells.size() - first));
-    return ArrangeSpans(rows, grid.GridTemplateName, gridTemplateType, true);
+    const auto frame = FindGridTemplate(grid.GridTemplateName, gridTemplateType);
+    std::string out;
+    std::size_t size = 0;
+    for (const CString& cell : cells) size += cell.view().size();
+    out.reserve(size + size / 4);
+    GridWriter writer(out, *frame, grid.Cols > 0 ? static_cast<std::size_t>(grid.Cols) : 1);
+    for (const CString& cell : cells) {
+        writer.Begin();
+        out += cell.view();
+        writer.End();
+    }
+    writer.Finish();
+    return CString(std::move(out));
 }
 
 CString SiteBuilder::ArrangeRows(const std::vector<std::vector<CString>>& rows, const CString& gridTemplateName,
@@ -759,39 +949,29 @@ CString SiteBuilder::ArrangeRows(const std::vector<std::vector<CString>>& rows, 
 
 CString SiteBuilder::ArrangeSpans(const std::vector<std::span<const CString>>& rows, const CString& gridTemplateName,
                                   int gridTemplateType, bool cellCodes) const {
-    Common::Template::GridTemplateManager::GridTemplatePtr frame;
-    std::string key;
-    if (m_memo) {
-        key = MemoKey(m_template.get(), gridTemplateType, gridTemplateName.view());
-        if (const auto found = m_memo->gridTemplates.find(key); found != m_memo->gridTemplates.end()) frame = found->second;
-    }
-    if (!frame) {
-        frame = m_template->GetGridTemplateManager()->GetGridTemplate(gridTemplateName,
-                                                                     static_cast<GridTemplate::TypeEnum>(gridTemplateType));
-        if (m_memo) m_memo->gridTemplates.emplace(std::move(key), frame);
-    }
+    const auto frame = FindGridTemplate(gridTemplateName, gridTemplateType);
     std::string out;
     if (frame->IsEmpty()) {
         for (const auto& row : rows)
-            for (const auto& cell : row) out += cell.GetString();
+            for (const auto& cell : row) out += cell.view();
         return CString(std::move(out));
     }
     if (rows.empty()) return frame->EmptyGridCode;
-    out += frame->StartCode.GetString();
+    out += frame->StartCode.view();
     for (std::size_t row = 0; row < rows.size(); ++row) {
         // Rows of both kinds take turns: the first kind, the second, the first...
         const bool second = row % 2 == 1;
-        if (row > 0) out += frame->RowSeparatorCode.GetString();
-        out += (second ? frame->Row2StartCode : frame->Row1StartCode).GetString();
+        if (row > 0) out += frame->RowSeparatorCode.view();
+        out += (second ? frame->Row2StartCode : frame->Row1StartCode).view();
         for (std::size_t i = 0; i < rows[row].size(); ++i) {
-            if (i > 0 && cellCodes) out += frame->ColumnSeparatorCode.GetString();
-            if (cellCodes) out += frame->ColumnStartCode.GetString();
-            out += rows[row][i].GetString();
-            if (cellCodes) out += frame->ColumnEndCode.GetString();
+            if (i > 0 && cellCodes) out += frame->ColumnSeparatorCode.view();
+            if (cellCodes) out += frame->ColumnStartCode.view();
+            out += rows[row][i].view();
+            if (cellCodes) out += frame->ColumnEndCode.view();
         }
-        out += (second ? frame->Row2EndCode : frame->Row1EndCode).GetString();
+        out += (second ? frame->Row2EndCode : frame->Row1EndCode).view();
     }
-    out += frame->EndCode.GetString();
+    out += frame->EndCode.view();
     return CString(std::move(out));
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 namespace Common::Template {
+class GridTemplate;
 class HtmlGridDefinition;
 struct GridMarkup;
 class TemplateProject;
@@ -34,6 +35,8 @@ class WebProject;
 } // namespace Common::Webbing
 
 namespace Common::Webbing::Generator {
+
+struct PreparedText; // a page template's text made ready for rendering many pages
 
 // What one build did. Problems hold "file:line: message" for template markup that could
 // not be read (each once) and one line per page that could not be built; BrokenLinks one line per
@@ -97,14 +100,18 @@ private:
     friend class GridRenderers;
 
     // text (a page template, or one of its frames, read from file) rendered for page.
-    // scanned: its grid elements when already known (a page template read once per build).
+    // prepared: made of text beforehand (a page template read once per build).
     CString RenderText(WebPage& page, const std::string& text, const CString& file, BuildReport& report,
-                       const std::vector<Common::Template::GridMarkup>* scanned = nullptr);
+                       const PreparedText* prepared = nullptr);
     CString RenderGrid(WebPage& page, const Common::Template::HtmlGridDefinition& grid, BuildReport& report);
-    CString RenderArea(WebPage& page, const Common::Template::HtmlGridDefinition& grid, BuildReport& report);
+    // The area grid's rendering appended to out.
+    void RenderArea(std::string& out, WebPage& page, const Common::Template::HtmlGridDefinition& grid,
+                    BuildReport& report);
     CString RenderDatabase(WebPage& page, WebDatabase& database, const CString& itemTemplateName, BuildReport& report);
     CString RenderNavigation(WebPage& page, const Common::Template::HtmlGridDefinition& grid, BuildReport& report);
-    CString RenderArticle(WebPage& page, WebArticle& article, const CString& itemTemplateName, BuildReport& report);
+    // The article through its item template appended to out.
+    void RenderArticle(std::string& out, WebPage& page, WebArticle& article, const CString& itemTemplateName,
+                       BuildReport& report);
     // Cells in rows of the grid's column count, wrapped by the grid template's codes.
     CString Arrange(const std::vector<CString>& cells, const Common::Template::HtmlGridDefinition& grid,
                     int gridTemplateType) const;
@@ -134,6 +141,8 @@ private:
     int AddOverviewParents(std::list<boost::shared_ptr<WebPage>>& pages,
                            const std::vector<boost::shared_ptr<Common::Template::TemplateProject>>& designs,
                            const std::set<std::string>& childFiles);
+    // The grid template of that name and type; during a build each is looked up once.
+    boost::shared_ptr<Common::Template::GridTemplate> FindGridTemplate(const CString& name, int type) const;
 
     WebProject& m_web;
     boost::shared_ptr<Common::Template::TemplateProject> m_template;

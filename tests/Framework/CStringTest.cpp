@@ -5,6 +5,8 @@
 
 #include <map>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 TEST(CString, FormatIsTypeSafe) {
     const CString name("Home");
@@ -100,6 +102,13 @@ TEST(CString, CompareNoCase) {
     EXPECT_LT(CString("abc").CompareNoCase("ABD"), 0);
     EXPECT_GT(CString("abcd").CompareNoCase("ABC"), 0);
     EXPECT_EQ(CString("").CompareNoCase(nullptr), 0);
+    // ASCII starts folded byte by byte agree with folding the whole text.
+    for (const auto& [a, b] : std::vector<std::pair<const char*, const char*>>{
+             {"Footer", "fOOTER"}, {"a\xC3\xA9", "aZ"}, {"aZ", "A\xC3\x89"}, {"x\xFF", "X\xFE"}, {"abc", "ab\xC3\xA9"},
+             {"[", "a"}, {"_", "A"}, {"", "a"}, {"\xC3\x9C" "1", "\xC3\xBC" "2"}}) {
+        EXPECT_EQ(CString(a).CompareNoCase(b), Framework::CompareNoCase(a, b)) << a << " / " << b;
+        EXPECT_EQ(CString(b).CompareNoCase(a), Framework::CompareNoCase(b, a)) << b << " / " << a;
+    }
     EXPECT_LT(CString("a").Compare("b"), 0);
 
     std::map<CString, int, CStringNoCaseLess> byName{{"Page", 1}};

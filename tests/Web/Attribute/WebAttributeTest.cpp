@@ -200,16 +200,18 @@ TEST_F(WebAttributeTest, ResolvingUpTheTreeWithTheCacheGivesWhatTheTableGives) {
     Put("lang", "a", a.get());
     Put("lang", "c", c.get());
     Put("color", "b", b.get());
+    Put("footer", "site only"); // no page has one: no ancestor is asked
     const auto answers = [&] {
         std::vector<std::string> all;
-        for (const char* name : {"lang", "LANG", "color", "none"})
+        for (const char* name : {"lang", "LANG", "color", "none", "Footer"})
             for (const PagePtr& p : {page, a, b, c})
                 all.push_back(web.AttributeManager->ResolveAttributeByName(name, p.get())->Value.str());
         return all;
     };
     const auto fromTable = answers();
     EXPECT_EQ(fromTable, (std::vector<std::string>{"site", "a", "a", "c", "site", "a", "a", "c", "", "", "b", "b",
-                                                   "", "", "", ""}));
+                                                   "", "", "", "", "site only", "site only", "site only",
+                                                   "site only"}));
     web.SetCacheActive(true);
     EXPECT_EQ(answers(), fromTable);
     EXPECT_EQ(answers(), fromTable) << "asked again, from the cache";
@@ -219,17 +221,28 @@ TEST_F(WebAttributeTest, ResolvingUpTheTreeWithTheCacheGivesWhatTheTableGives) {
 TEST_F(WebAttributeTest, PlaceholdersTakeTheValueThePageSees) {
     Put("url_postfix", "?lang=en");
     Put("url_postfix", "?lang=de", b.get());
-    const CString link = "../c.html#attribute(url_postfix)";
-    EXPECT_EQ(web.AttributeManager->ReplaceAttributePlaceholders(link, a.get()), "../c.html?lang=en");
-    EXPECT_EQ(web.AttributeManager->ReplaceAttributePlaceholders(link, c.get()), "../c.html?lang=de");
-    EXPECT_EQ(web.AttributeManager->ReplaceAttributePlaceholders(link, nullptr), "../c.html?lang=en");
-    EXPECT_EQ(web.AttributeManager->ReplaceAttributePlaceholders("#attribute(nowhere)x#attribute(url_postfix", a.get()),
-              "x#attribute(url_postfix");
-    EXPECT_EQ(web.AttributeManager->ReplaceAttributePlaceholders("plain", a.get()), "plain");
-    // A value holding a placeholder is put in as it is, not replaced again.
     Put("self", "<#attribute(self)>");
-    EXPECT_EQ(web.AttributeManager->ReplaceAttributePlaceholders("#attribute(self)#attribute(self)", a.get()),
-              "<#attribute(self)><#attribute(self)>");
+    const struct {
+        const char* text;
+        const WebPage* page;
+        const char* expected;
+    } cases[] = {
+        {"../c.html#attribute(url_postfix)", a.get(), "../c.html?lang=en"},
+        {"../c.html#attribute(url_postfix)", c.get(), "../c.html?lang=de"},
+        {"../c.html#attribute(url_postfix)", nullptr, "../c.html?lang=en"},
+        {"#attribute(nowhere)x#attribute(url_postfix", a.get(), "x#attribute(url_postfix"},
+        {"plain", a.get(), "plain"},
+        {"", a.get(), ""},
+        // A value holding a placeholder is put in as it is, not replaced again.
+        {"#attribute(self)#attribute(self)", a.get(), "<#attribute(self)><#attribute(self)>"},
+    };
+    for (const auto& each : cases) {
+        EXPECT_EQ(web.AttributeManager->ReplaceAttributePlaceholders(CString(each.text), each.page), each.expected)
+            << each.text;
+        std::string inPlace = each.text;
+        web.AttributeManager->ReplaceAttributePlaceholders(inPlace, each.page);
+        EXPECT_EQ(inPlace, each.expected) << each.text;
+    }
     // The page manager adds the placeholder to relative links while the global attribute exists.
     CString url = web.PageManager->GetRelativeVirtualPageUrlFromTo(a.get(), c.get(), nullptr, nullptr);
     EXPECT_NE(url.Find("#attribute(url_postfix)"), -1) << url;

@@ -96,6 +96,59 @@ TEST(ItemMarkup, MalformedElementsAreLeftOutAndReportedWithTheirLine) {
     }
 }
 
+TEST(ItemMarkup, EscapingReplacesOnlyTheFiveCharacters) {
+    const struct {
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {"", ""},
+        {"plain text", "plain text"},
+        {"&<>\"'", "&amp;&lt;&gt;&quot;&#39;"},
+        {"<a>", "&lt;a&gt;"},
+        {"x&&y", "x&amp;&amp;y"},
+        {"Caf\xC3\xA9 \xE2\x82\xAC", "Caf\xC3\xA9 \xE2\x82\xAC"}, // bytes beyond ASCII stay
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(EscapeHtml(c.text), c.expected) << c.text;
+        std::string out = "[";
+        AppendEscapedHtml(out, c.text);
+        EXPECT_EQ(out, std::string("[") + c.expected) << c.text;
+    }
+}
+
+TEST(ItemMarkup, AppendingKeepsWhatTheBufferHolds) {
+    const std::string text = "<b><kt:item-name/></b>";
+    const ItemMarkupScan scan = ScanItemMarkup(text);
+    std::string out = "before|";
+    AppendItemMarkup(out, text, scan, Values(), nullptr);
+    AppendItemMarkup(out, text, scan, Values(), nullptr);
+    EXPECT_EQ(out, "before|<b>&lt;Item&gt;</b><b>&lt;Item&gt;</b>");
+}
+
+TEST(ItemMarkup, EachDateIsWrittenInItsOwnFormat) {
+    // Dates and formats in turn: a kept text must never stand in for another.
+    struct Dated : Values {
+        COleDateTime date;
+        COleDateTime GetDate() const override { return date; }
+    } values;
+    const std::string text = "<kt:date/>|<kt:date format=\"%d.%m.%Y\"/>";
+    const ItemMarkupScan scan = ScanItemMarkup(text);
+    const struct {
+        COleDateTime date;
+        const char* expected;
+    } cases[] = {
+        {COleDateTime(2026, 3, 7, 9, 5, 0), "2026-03-07|07.03.2026"},
+        {COleDateTime(2026, 3, 7, 9, 5, 0), "2026-03-07|07.03.2026"},
+        {COleDateTime(2025, 12, 31, 0, 0, 0), "2025-12-31|31.12.2025"},
+        {COleDateTime::Null(), "|"},
+        {COleDateTime(2026, 3, 7, 9, 5, 0), "2026-03-07|07.03.2026"},
+    };
+    for (const auto& c : cases) {
+        values.date = c.date;
+        EXPECT_EQ(RenderItemMarkup(text, scan, values, nullptr), c.expected);
+    }
+}
+
 TEST(ItemMarkup, ManyBrokenTagsScanInOnePass) {
     // Each unfinished tag stops at the next "<": the scan never re-reads the rest.
     std::string text;
