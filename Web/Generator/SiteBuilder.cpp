@@ -502,7 +502,7 @@ CString SiteBuilder::RenderArea(WebPage& page, const HtmlGridDefinition& grid, B
             const auto first = m_memo->order.begin() + static_cast<std::ptrdiff_t>(at);
             const std::vector<WebPage*> ahead(first, first + static_cast<std::ptrdiff_t>(count));
             m_web.PageItemManager->GetPageItemsOfPages(ahead, m_memo->items,
-                                                       WebPageItemManager::ListedTexts::WithoutIndex);
+                                                       WebPageItemManager::ListedTexts::ForRendering);
             m_memo->listed.clear();
             for (WebPage* const each : ahead) m_memo->listed.insert(each->ID);
         }
