@@ -282,11 +282,13 @@ void WebPageItemManager::GetPageItemsOfPages(const std::vector<WebPage*>& pages,
     // costs the engine far more to plan and to test per row.
     auto next = byID.begin();
     while (next != byID.end()) {
-        Sql::Fragment condition;
+        // Whole numbers only, written at once rather than as a fragment each.
+        std::string ids;
         for (std::size_t count = 0; next != byID.end() && count < kIDsPerStatement; ++next, ++count) {
-            if (count > 0) condition += Sql::Fragment(",");
-            condition += Sql::Fragment::Format("%d", next->first);
+            if (count > 0) ids += ',';
+            ids += std::to_string(next->first);
         }
+        const Sql::Fragment condition{CString(std::move(ids))};
         ItemList added;
         const char* const columns = texts == ListedTexts::All            ? "*"
                                     : texts == ListedTexts::WithoutIndex ? kColumnsWithoutIndex
