@@ -39,9 +39,11 @@ WebDependencyManager* Dependencies(WebProject* web) { return web ? web->Dependen
 
 } // namespace
 
-WebArticle::WebArticle(WebProject* const web) : WebPageItem(ItemTypeArticle, web) { WebArticle::Reset(); }
+// The base has reset its part and the article's own fields start empty, as Reset leaves
+// them: listings make articles by the thousand, so the base part is not reset twice.
+WebArticle::WebArticle(WebProject* const web) : WebPageItem(ItemTypeArticle, web) {}
 
-WebArticle::WebArticle(WebPage* const page) : WebPageItem(ItemTypeArticle, page) { WebArticle::Reset(); }
+WebArticle::WebArticle(WebPage* const page) : WebPageItem(ItemTypeArticle, page) {}
 
 WebArticle::WebArticle(const WebArticle& other) = default;
 WebArticle& WebArticle::operator=(const WebArticle& other) = default;
