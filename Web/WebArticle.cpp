@@ -39,9 +39,11 @@ WebDependencyManager* Dependencies(WebProject* web) { return web ? web->Dependen
 
 } // namespace
 
-WebArticle::WebArticle(WebProject* const web) : WebPageItem(ItemTypeArticle, web) { WebArticle::Reset(); }
+// The base has reset its part and the article's own fields start empty, as Reset leaves
+// them: listings make articles by the thousand, so the base part is not reset twice.
+WebArticle::WebArticle(WebProject* const web) : WebPageItem(ItemTypeArticle, web) {}
 
-WebArticle::WebArticle(WebPage* const page) : WebPageItem(ItemTypeArticle, page) { WebArticle::Reset(); }
+WebArticle::WebArticle(WebPage* const page) : WebPageItem(ItemTypeArticle, page) {}
 
 WebArticle::WebArticle(const WebArticle& other) = default;
 WebArticle& WebArticle::operator=(const WebArticle& other) = default;
@@ -63,8 +65,10 @@ void WebArticle::Load(DataRecordset& row) {
     ArticleStyleName = row.GetText("ArticleStyle");
     ItemTemplateName = row.GetText("ItemTemplate");
     const CString values = row.GetText("Article.FieldValues");
-    MetaInfo = row.GetText("Meta_Info");
-    Excerpt = row.GetText("Excerpt");
+    if (!m_renderingDeferred) {
+        MetaInfo = row.GetText("Meta_Info");
+        Excerpt = row.GetText("Excerpt");
+    }
     Index = m_indexDeferred ? CString() : row.GetText("Article.Index");
     // Loading merges into the map: start from the row's values alone.
     Values.clear();
@@ -80,6 +84,14 @@ void WebArticle::Load(DataRecordset& row) {
         message.Format("The field values of the article '%s' (ID %d) are not well-formed XML: %s", Name, ID, description);
         throw Kavo::Xml::XmlException::ParseError(message, e.GetOffset(), e.GetLine(), e.GetColumn());
     }
+}
+
+void WebArticle::ReadLeftOutContent(WebProject* const web, long id) {
+    DataRecordset row =
+        Connection(web).Execute(Sql::Format("SELECT [Meta_Info],[Excerpt] FROM [Article] WHERE [ID]=%d", id));
+    if (row.Eof()) return;
+    MetaInfo = row.GetText("Meta_Info");
+    Excerpt = row.GetText("Excerpt");
 }
 
 void WebArticle::ChooseItemTemplate() {

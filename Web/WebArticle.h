@@ -85,6 +85,7 @@ protected:
     void LoadValues(const CString& xml) override;
     CString StoreValues() const override;
     void AnnounceChange(bool before, bool deleting) override;
+    void ReadLeftOutContent(WebProject* const web, long id) override;
     void AnnouncePositionChange(bool before) override;
 
     // Picks ItemTemplateName when it is empty: "standard" (any letter case) or else the

@@ -89,6 +89,7 @@ void WebPageItem::Reset() {
     ActiveEnd = COleDateTime::Null();
     BackpackInfos.clear();
     m_rowVersion = NoRowVersion;
+    m_leftOut = false;
 }
 
 void WebPageItem::Load(DataRecordset& row) {
@@ -99,20 +100,52 @@ void WebPageItem::Load(DataRecordset& row) {
     Position = row.GetLong("Position");
     Name = row.GetText("Name");
     ObjectID = row.GetText("ObjectID");
-    DateCreated = row.GetDate("DateCreated");
-    DateChanged = row.GetDate("DateChanged");
-    Creator = row.GetText("Creator");
-    LastEditor = row.GetText("LastEditor");
-    CurrentEditor = row.GetText("CurrentEditor");
-    Active = row.GetBool("Active");
-    DontCache = row.GetBool("DontCache");
-    AlwaysBuild = row.GetBool("AlwaysBuild");
-    ActiveBegin = row.GetDate("ActiveBegin");
-    ActiveEnd = row.GetDate("ActiveEnd");
-    AutoImport = row.GetBool("AutoImport");
-    LoadImportExportValues(row.GetText("ImportExportValues"));
+    m_leftOut = m_renderingDeferred;
+    if (m_leftOut) {
+        DateChanged = row.GetDate("DateChanged");
+        Active = row.GetBool("Active");
+        ActiveBegin = row.GetDate("ActiveBegin");
+        ActiveEnd = row.GetDate("ActiveEnd");
+    } else {
+        DateCreated = row.GetDate("DateCreated");
+        DateChanged = row.GetDate("DateChanged");
+        Creator = row.GetText("Creator");
+        LastEditor = row.GetText("LastEditor");
+        CurrentEditor = row.GetText("CurrentEditor");
+        Active = row.GetBool("Active");
+        DontCache = row.GetBool("DontCache");
+        AlwaysBuild = row.GetBool("AlwaysBuild");
+        ActiveBegin = row.GetDate("ActiveBegin");
+        ActiveEnd = row.GetDate("ActiveEnd");
+        AutoImport = row.GetBool("AutoImport");
+        LoadImportExportValues(row.GetText("ImportExportValues"));
+    }
+    // Never left out: the check against other writers depends on it.
     LoadRowVersion(row);
     if (!m_backpackDeferred) BackpackInfos = Web(GetWeb()).ReadBackpackInfos(ID, kBackpackType);
+}
+
+void WebPageItem::CompleteLeftOutFields(WebProject* const web, long id) {
+    if (!m_leftOut) return;
+    if (web && id > 0) {
+        DataRecordset row = Connection(web).Execute(
+            Sql::Format("SELECT [DateCreated],[Creator],[LastEditor],[CurrentEditor],[DontCache],[AlwaysBuild],"
+                        "[AutoImport],[ImportExportValues] FROM [PageItem] WHERE [ID]=%d",
+                        id));
+        if (!row.Eof()) {
+            DateCreated = row.GetDate("DateCreated");
+            Creator = row.GetText("Creator");
+            LastEditor = row.GetText("LastEditor");
+            CurrentEditor = row.GetText("CurrentEditor");
+            DontCache = row.GetBool("DontCache");
+            AlwaysBuild = row.GetBool("AlwaysBuild");
+            AutoImport = row.GetBool("AutoImport");
+            LoadImportExportValues(row.GetText("ImportExportValues"));
+        }
+        ReadLeftOutContent(web, id);
+    }
+    // Only once all is read: a failed read leaves the item to be completed again.
+    m_leftOut = false;
 }
 
 void WebPageItem::OpenRowForUpdate(DataRecordset& row, const char* table, const char* selectByID,
@@ -140,6 +173,7 @@ void WebPageItem::Store() {
 
 void WebPageItem::StoreWithContent(const char* table, const char* selectByID,
                                    const std::function<void(DataRecordset&)>& writeContent) {
+    CompleteLeftOutFields(GetWeb(), ID);
     AnnounceChange(true, false);
     UpdateCalculatedFields();
     // The item row's version covers the content row: both are written together.
@@ -175,6 +209,8 @@ void WebPageItem::StorePositionAnnounced() {
 }
 
 void WebPageItem::Store(DataRecordset& row) {
+    // A row the version check passed holds what was left out as it was read.
+    CompleteLeftOutFields(GetWeb(), ID);
     ObjectID.Trim();
     const long definedSize = row.GetFieldDefinedSize("ObjectID");
     // The database refuses an id longer than its column.
@@ -268,6 +304,8 @@ void WebPageItem::CopyAndStoreDeepFrom(const WebPageItem* const source, const We
     const long sourceID = source->ID;
     const long sourcePageID = source->PageID;
     WebPageItem::operator=(*source);
+    // The copy gets all of the source's fields, also those a listing for rendering left out.
+    CompleteLeftOutFields(sourceWeb, sourceID);
     // The copy stays in its own project, even when the source comes from another one.
     m_web = ownWeb;
     PageID = page ? page->ID : sourcePageID;

@@ -130,6 +130,23 @@ public:
         }
         m_indexDeferred = false;
     }
+    // LoadWithoutBackpackAndIndex for rendering: reads only the columns that rendering and
+    // WebPageItemManager::IsItemActive use (the row need not hold the others). DateCreated,
+    // the three editors, DontCache, AlwaysBuild, AutoImport, the import and export values and
+    // an article's MetaInfo and Excerpt keep the values they had until the item is stored or
+    // deep-copied, which reads them from the stored rows first, so nothing is lost.
+    void LoadForRendering(Kavo::Data::DataRecordset& row) {
+        m_renderingDeferred = true;
+        try {
+            LoadWithoutBackpackAndIndex(row);
+        } catch (...) {
+            m_renderingDeferred = false;
+            throw;
+        }
+        m_renderingDeferred = false;
+    }
+    // True after LoadForRendering until the fields it leaves out are read.
+    bool IsLoadedForRendering() const { return m_leftOut; }
 
 protected:
     WebPageItem(ItemTypeEnum type, WebProject* const web);
@@ -176,6 +193,15 @@ protected:
     bool m_backpackDeferred = false;
     // On while LoadWithoutBackpackAndIndex loads: the content row's Index is not read.
     bool m_indexDeferred = false;
+    // On while LoadForRendering loads; m_leftOut stays on after it until the fields it left
+    // out are read by CompleteLeftOutFields.
+    bool m_renderingDeferred = false;
+    bool m_leftOut = false;
+    // Reads what LoadForRendering left out from the rows of item id in web (the item's own
+    // before a store, its source's before a deep copy); nothing for an item loaded in full.
+    void CompleteLeftOutFields(WebProject* const web, long id);
+    // The content row's part of that; nothing here.
+    virtual void ReadLeftOutContent(WebProject* const /*web*/, long /*id*/) {}
 };
 
 } // namespace Common::Webbing

@@ -211,6 +211,29 @@ WebPageItemManager::ItemPtr CreateListedWithoutIndex(WebPage* const owner, DataR
     RaiseUnknownRow(rows);
 }
 
+// What rendering and IsItemActive read, in the order the items read it; the content keys
+// and styles at the places below tell the kind of a row without a name lookup.
+constexpr const char* kColumnsForRendering =
+    "[PageItem.ID],[PageID],[Area],[WorkflowState],[Position],[Name],[ObjectID],[DateChanged],[Active],"
+    "[ActiveBegin],[ActiveEnd],[RowVersion],[Article.ID],[ArticleStyle],[ItemTemplate],[Article.FieldValues],"
+    "[Database.ID],[DatabaseStyle],[Database.FieldValues]";
+constexpr int kRenderingArticleID = 12, kRenderingArticleStyle = 13, kRenderingDatabaseID = 16,
+              kRenderingDatabaseStyle = 17;
+
+template <typename Item> boost::shared_ptr<Item> LoadForRendering(WebProject* web, DataRecordset& rows) {
+    boost::shared_ptr<Item> item = boost::make_shared<Item>(web);
+    item->LoadForRendering(rows);
+    return item;
+}
+
+WebPageItemManager::ItemPtr CreateForRendering(WebProject* const web, DataRecordset& rows) {
+    if (!rows[kRenderingArticleID].IsNull() || !rows[kRenderingArticleStyle].IsNull())
+        return LoadForRendering<WebArticle>(web, rows);
+    if (!rows[kRenderingDatabaseID].IsNull() || !rows[kRenderingDatabaseStyle].IsNull())
+        return LoadForRendering<WebDatabase>(web, rows);
+    RaiseUnknownRow(rows);
+}
+
 } // namespace
 
 // ---- Listings ----
@@ -259,19 +282,28 @@ void WebPageItemManager::GetPageItemsOfPages(const std::vector<WebPage*>& pages,
     // costs the engine far more to plan and to test per row.
     auto next = byID.begin();
     while (next != byID.end()) {
-        Sql::Fragment condition;
+        // Whole numbers only, written at once rather than as a fragment each.
+        std::string ids;
         for (std::size_t count = 0; next != byID.end() && count < kIDsPerStatement; ++next, ++count) {
-            if (count > 0) condition += Sql::Fragment(",");
-            condition += Sql::Fragment::Format("%d", next->first);
+            if (count > 0) ids += ',';
+            ids += std::to_string(next->first);
         }
+        const Sql::Fragment condition{CString(std::move(ids))};
         ItemList added;
-        const bool withIndex = texts == ListedTexts::All;
+        const char* const columns = texts == ListedTexts::All            ? "*"
+                                    : texts == ListedTexts::WithoutIndex ? kColumnsWithoutIndex
+                                                                         : kColumnsForRendering;
         for (DataRecordset rows = Connection(GetWeb()).Execute(
                  Sql::Format("SELECT %s FROM PageItemView WHERE [PageID] IN (%s) ORDER BY [PageID],[Position],[Name]",
-                             Sql::Fragment(withIndex ? "*" : kColumnsWithoutIndex), condition));
+                             Sql::Fragment(columns), condition));
              !rows.Eof(); rows.MoveNext()) {
+            if (texts == ListedTexts::ForRendering) {
+                // The item's page is one of those asked for: the condition says so.
+                added.push_back(CreateForRendering(GetWeb(), rows));
+                continue;
+            }
             WebPage* const page = byID.at(rows.GetLong("PageID"));
-            added.push_back(withIndex ? CreateListed(page, rows) : CreateListedWithoutIndex(page, rows));
+            added.push_back(texts == ListedTexts::All ? CreateListed(page, rows) : CreateListedWithoutIndex(page, rows));
         }
         FillBackpacks(GetWeb(), added, added.begin());
         for (auto& item : added) items[item->PageID].push_back(std::move(item));

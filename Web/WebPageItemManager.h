@@ -78,7 +78,9 @@ public:
     // What a listing reads of each item: everything, or all but the search index text
     // (the items' Index stays empty until storing computes it; see
     // WebPageItem::LoadWithoutBackpackAndIndex), which rendering pages does not use.
-    enum class ListedTexts { All, WithoutIndex };
+    // ForRendering: as WithoutIndex, and only the fields that rendering and IsItemActive read
+    // (see WebPageItem::LoadForRendering); storing such an item reads the others first.
+    enum class ListedTexts { All, WithoutIndex, ForRendering };
     // The items of each of the pages, by page id, each list as GetPageItems gives it (pages
     // without items have none); a few statements for many pages instead of one per page.
     // Empties items first.

@@ -426,8 +426,15 @@ CString DataRecordset::GetFieldName(int index) const {
 }
 
 bool DataRecordset::HasField(const char* columnName) const {
+    Detail::Cursor& c = Live();
+    const std::string_view name(columnName ? columnName : "");
+    // Loads ask for the column they read next: found without hashing, and not moved past.
+    if (static_cast<unsigned>(c.guess) < c.columnCount) {
+        const std::string_view expected = c.names[c.guess];
+        if (expected.data() && expected == name) return true;
+    }
     int guess = -1;
-    return Live().shape->FindByHash(columnName ? columnName : "", guess) >= 0;
+    return c.shape->FindByHash(name, guess) >= 0;
 }
 
 long DataRecordset::GetFieldDefinedSize(const char* columnName) const {

@@ -159,7 +159,10 @@ const DatabaseSchema& WebSchema() {
               Text("Creator", kKey), Text("LastEditor", kKey), Text("CurrentEditor", kKey), YesNo("Active"),
               YesNo("DontCache"), YesNo("AlwaysBuild"), Date("ActiveBegin"), Date("ActiveEnd"), YesNo("AutoImport"),
               Memo("ImportExportValues"), RowVersion()},
-             {{"PageItem_Page", {"PageID", "Area", "Position"}}, {"PageItem_ObjectID", {"ObjectID"}}}},
+             // PageItem_Order gives the items of pages in listing order without sorting whole rows.
+             {{"PageItem_Page", {"PageID", "Area", "Position"}},
+              {"PageItem_ObjectID", {"ObjectID"}},
+              {"PageItem_Order", {"PageID", "Position", "Name"}}}},
             {"Article",
              {Key("ID"), Text("ArticleStyle", kKey), Text("ItemTemplate", kKey), Memo("FieldValues"),
               Memo("Meta_Info"), Memo("Excerpt"), Memo("Index")},
@@ -682,6 +685,7 @@ const std::vector<UpgradeStep>& Steps() {
          "file contents: FileChange gets the columns FileSize and ContentHash (SHA-256), NULL for the rows "
          "recorded before (files and servers)",
          {{"FileChange", "FileSize"}, {"FileChange", "ContentHash"}}},
+        {5, "listing order: PageItem gets the index PageItem_Order on (PageID, Position, Name) (files and servers)", {}},
     };
     return steps;
 }

@@ -763,6 +763,8 @@ bool ReadPlainChildTexts(std::string_view s, std::string_view rootName, std::str
         bool cdata = false;
     };
     std::vector<Child> children;
+    // Room for the fields of a usual style at once, rather than growing by doubling.
+    children.reserve(8);
     if (!take("/>")) {
         if (!take(">")) return false;
         for (;;) {

@@ -774,7 +774,7 @@ void SiteBuilder::RenderArea(std::string& out, WebPage& page, const HtmlGridDefi
             const auto first = m_memo->order.begin() + static_cast<std::ptrdiff_t>(at);
             const std::vector<WebPage*> ahead(first, first + static_cast<std::ptrdiff_t>(count));
             m_web.PageItemManager->GetPageItemsOfPages(ahead, m_memo->items,
-                                                       WebPageItemManager::ListedTexts::WithoutIndex);
+                                                       WebPageItemManager::ListedTexts::ForRendering);
             m_memo->listed.clear();
             for (WebPage* const each : ahead) m_memo->listed.insert(each->ID);
         }

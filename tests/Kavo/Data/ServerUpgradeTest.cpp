@@ -32,14 +32,14 @@ protected:
         session = std::make_unique<ServerSession>(database->Address());
     }
 
-    // Makes the database one of schema version 2 or 3 as an older library left it: without
-    // the columns later steps add (their views go with them) and one index lost.
+    // Makes the database one of schema version 2, 3 or 4 as an older library left it: without
+    // the columns and the index later steps add (views go with the columns) and one index lost.
     void MakeOlder(int version) {
         session->ExecuteCommand(R"(INSERT INTO "Page" ("Name", "RowVersion") VALUES ('Home', 7);
             INSERT INTO "PageItem" ("PageID", "Name") VALUES (1, 'Intro');
             INSERT INTO "FileChange" ("FilePath", "FileDate", "FileSize") VALUES ('index.html', 46000.5, 12))");
-        std::string sql = "DROP INDEX \"Page_FileName\";"
-                          "ALTER TABLE \"FileChange\" DROP COLUMN \"FileSize\", DROP COLUMN \"ContentHash\";";
+        std::string sql = "DROP INDEX \"Page_FileName\"; DROP INDEX \"PageItem_Order\";";
+        if (version < 4) sql += "ALTER TABLE \"FileChange\" DROP COLUMN \"FileSize\", DROP COLUMN \"ContentHash\";";
         if (version < 3)
             for (const char* table : {"Page", "PageItem", "Asset", "ArticleStyle", "DatabaseStyle"})
                 sql += std::string("ALTER TABLE \"") + table + "\" DROP COLUMN \"RowVersion\" CASCADE;";
@@ -61,14 +61,14 @@ protected:
 };
 
 TEST_F(ServerUpgradeTest, OlderDatabasesAreUpgradedWhenOpenedAndKeepTheirRows) {
-    for (const int version : {2, 3}) {
+    for (const int version : {2, 3, 4}) {
         SCOPED_TRACE(version);
         SetUp();
         MakeOlder(version);
         EXPECT_FALSE(ServerSchema::CheckDatabase(*session).empty());
 
         ASSERT_EQ(OpenOutcome(database->Text("Project Kind=Web;")), "opened");
-        EXPECT_EQ(Value("SELECT version FROM ktweb_schema"), "4");
+        EXPECT_EQ(Value("SELECT version FROM ktweb_schema"), "5");
         EXPECT_EQ(Columns("Page"), "RowVersion");
         EXPECT_EQ(Columns("Asset"), "RowVersion");
         EXPECT_EQ(Columns("FileChange"), "ContentHash,FileSize");
@@ -78,7 +78,7 @@ TEST_F(ServerUpgradeTest, OlderDatabasesAreUpgradedWhenOpenedAndKeepTheirRows) {
                   version < 3 ? "Home/null" : "Home/7");
         EXPECT_EQ(Value("SELECT \"FilePath\" || '/' || \"FileDate\" || '/' || coalesce(\"FileSize\"::text, 'null') "
                         "FROM \"FileChange\""),
-                  "index.html/46000.5/null");
+                  version < 4 ? "index.html/46000.5/null" : "index.html/46000.5/12");
         EXPECT_EQ(Value("SELECT \"Name\" || '/' || coalesce(\"RowVersion\"::text, 'null') FROM \"PageItemView\""),
                   "Intro/null");
         EXPECT_EQ(Value("SELECT count(\"RowVersion\") FROM \"AssetFormView\""), "0");
@@ -92,7 +92,7 @@ TEST_F(ServerUpgradeTest, AnOlderDatabaseCopiedToAFileIsUpgradedFirst) {
     DataTest::TempFolder folder;
     const CString file = folder.File("web.mdb");
     ServerMigration::CopyServerToFile(database->Text(), Schema::DatabaseKind::Web, file);
-    EXPECT_EQ(Value("SELECT version FROM ktweb_schema"), "4");
+    EXPECT_EQ(Value("SELECT version FROM ktweb_schema"), "5");
     DataConnection copy;
     DataTest::Open(copy, file);
     DataRecordset rows = copy.Execute("SELECT FileSize, FilePath FROM FileChange");
@@ -118,7 +118,7 @@ TEST_F(ServerUpgradeTest, TwoConnectionsOpeningAtOnceBothOpenTheUpgradedDatabase
     holder.ExecuteCommand("COMMIT");
     for (std::thread& thread : threads) thread.join();
     EXPECT_EQ(results, (std::vector<std::string>{"opened", "opened"}));
-    EXPECT_EQ(Value("SELECT version FROM ktweb_schema"), "4");
+    EXPECT_EQ(Value("SELECT version FROM ktweb_schema"), "5");
     EXPECT_EQ(ServerSchema::CheckDatabase(*session), std::vector<CString>{});
 }
 
@@ -129,7 +129,7 @@ TEST_F(ServerUpgradeTest, AFailingStepLeavesTheDatabaseAsItWas) {
     const std::string error = OpenOutcome(database->Text());
     EXPECT_TRUE(Contains(error, "Upgrading the database '" + database->Address().database +
                                     "' on the PostgreSQL server (" + database->Address().Describe().str() +
-                                    ") from schema version 2 to 4 failed, nothing was changed: "))
+                                    ") from schema version 2 to 5 failed, nothing was changed: "))
         << error;
     EXPECT_TRUE(Contains(error, "PageItemView")) << error;
     EXPECT_FALSE(Contains(error, database->Address().password)) << error;
@@ -140,9 +140,9 @@ TEST_F(ServerUpgradeTest, AFailingStepLeavesTheDatabaseAsItWas) {
 }
 
 TEST_F(ServerUpgradeTest, ANewerDatabaseOrAUserWhoMayNotAlterTheTablesIsRefused) {
-    session->ExecuteCommand("UPDATE ktweb_schema SET version = 5");
+    session->ExecuteCommand("UPDATE ktweb_schema SET version = 6");
     const std::string newer = OpenOutcome(database->Text());
-    EXPECT_TRUE(Contains(newer, "has schema version 5, made by a newer version")) << newer;
+    EXPECT_TRUE(Contains(newer, "has schema version 6, made by a newer version")) << newer;
 
     // A user who may read and write rows, but not change the tables.
     MakeOlder(3);
@@ -169,7 +169,7 @@ TEST_F(ServerUpgradeTest, ANewerDatabaseOrAUserWhoMayNotAlterTheTablesIsRefused)
     const std::string refused = OpenOutcome(CString(text));
     EXPECT_TRUE(Contains(refused, "The user '" + role + "' may not change the tables, so cannot upgrade the database"))
         << refused;
-    EXPECT_TRUE(Contains(refused, "from schema version 3 to 4")) << refused;
+    EXPECT_TRUE(Contains(refused, "from schema version 3 to 5")) << refused;
     EXPECT_FALSE(Contains(refused, password)) << refused;
     EXPECT_EQ(Value("SELECT version FROM ktweb_schema"), "3");
 }

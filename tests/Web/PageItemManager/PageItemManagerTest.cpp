@@ -3,6 +3,7 @@
 // and the area of an item's page template.
 #include "Web/PageItemManager/ItemFixture.h"
 
+#include "Kavo/Data/ConcurrencyException.h"
 #include "Kavo/Data/DataTransactionGuard.h"
 #include "Kavo/Data/SqlQuote.h"
 #include "Kavo/Exception.h"
@@ -17,6 +18,7 @@
 #include "Web/WebPageAreaInfo.h"
 #include "Web/WebPageItem.h"
 
+#include <algorithm>
 #include <vector>
 
 using namespace ItemTest;
@@ -468,6 +470,89 @@ TEST_F(PageItemManager, ItemsListedWithoutIndexLoadTheRestAndStoringKeepsTheStor
     WebDatabase computedRows = *dynamic_cast<WebDatabase*>(full.front().get());
     computedRows.UpdateCalculatedFields();
     EXPECT_EQ(Items().GetDatabaseByID(table)->Index, computedRows.Index);
+}
+
+TEST_F(PageItemManager, ItemsListedForRenderingReadWhatTheyLeftOutBeforeStoringOrCopying) {
+    const auto page = LoadPage(AddPage("p"));
+    const long article = AddItem({.page = page->ID, .position = 2, .name = "Text", .metaInfo = "meta"});
+    const long table = AddItem({.page = page->ID, .position = 1, .name = "Table", .kind = Kind::Database});
+    for (const long id : {article, table}) {
+        auto item = Items().GetPageItemByID(id);
+        item->Creator = "ann";
+        item->CurrentEditor = "bob";
+        item->DontCache = item->AlwaysBuild = item->AutoImport = true;
+        item->DateCreated = COleDateTime(40000.5);
+        item->ImportValues["source"] = "feed";
+        item->Store();
+    }
+    const auto keptAll = [](const WebPageItem& item) {
+        EXPECT_EQ(item.Creator, "ann");
+        EXPECT_EQ(item.CurrentEditor, "bob");
+        EXPECT_TRUE(item.DontCache && item.AlwaysBuild && item.AutoImport);
+        EXPECT_DOUBLE_EQ(item.DateCreated.GetOleDate(), 40000.5);
+        EXPECT_EQ(item.ImportValues, (WebPageItem::ValueMap{{"source", "feed"}}));
+    };
+
+    std::map<long, WebPageItemManager::ItemList> listed;
+    Items().GetPageItemsOfPages({page.get()}, listed, WebPageItemManager::ListedTexts::ForRendering);
+    WebPageItemManager::ItemList full;
+    Items().GetPageItems(page.get(), full);
+    ASSERT_EQ(Ids(listed[page->ID]), Ids(full));
+    ASSERT_EQ(Ids(full), (std::vector<long>{table, article}));
+    for (auto it = listed[page->ID].begin(), other = full.begin(); other != full.end(); ++it, ++other) {
+        const WebPageItem& item = **it;
+        EXPECT_TRUE(item.IsLoadedForRendering());
+        EXPECT_FALSE((*other)->IsLoadedForRendering());
+        EXPECT_EQ(item.PageID, page->ID);
+        EXPECT_EQ(item.Area, (*other)->Area);
+        EXPECT_EQ(item.Name, (*other)->Name);
+        EXPECT_EQ(item.ObjectID, (*other)->ObjectID);
+        EXPECT_EQ(item.Position, (*other)->Position);
+        EXPECT_EQ(item.WorkflowState, (*other)->WorkflowState);
+        EXPECT_DOUBLE_EQ(item.DateChanged.GetOleDate(), (*other)->DateChanged.GetOleDate());
+        EXPECT_EQ(Items().IsItemActive(&item), Items().IsItemActive(other->get()));
+        EXPECT_NE(item.Creator, "ann") << "left out";
+        keptAll(**other);
+    }
+    auto* const text = dynamic_cast<WebArticle*>(listed[page->ID].back().get());
+    auto* const rows = dynamic_cast<WebDatabase*>(listed[page->ID].front().get());
+    ASSERT_NE(nullptr, text);
+    ASSERT_NE(nullptr, rows);
+    const auto* const fullText = dynamic_cast<WebArticle*>(full.back().get());
+    EXPECT_EQ(text->ArticleStyleName, fullText->ArticleStyleName);
+    EXPECT_EQ(text->ItemTemplateName, fullText->ItemTemplateName);
+    EXPECT_EQ(text->Values, fullText->Values);
+    EXPECT_TRUE(text->MetaInfo.IsEmpty());
+    EXPECT_EQ(rows->DatabaseStyleName, "Text");
+
+    // A copy takes the source's fields as stored.
+    WebArticle copy(page.get());
+    copy.CopyAndStoreDeepFrom(text, page.get());
+    const auto copied = Items().GetArticleByID(copy.ID);
+    EXPECT_EQ(copied->MetaInfo, "meta");
+    EXPECT_TRUE(copied->DontCache && copied->AlwaysBuild && copied->AutoImport);
+    EXPECT_EQ(copied->ImportValues, (WebPageItem::ValueMap{{"source", "feed"}}));
+
+    // Storing keeps them.
+    text->Name = "Renamed";
+    text->Store();
+    rows->Store();
+    EXPECT_FALSE(text->IsLoadedForRendering());
+    const auto stored = Items().GetArticleByID(article);
+    EXPECT_EQ(stored->Name, "Renamed");
+    EXPECT_EQ(stored->MetaInfo, "meta");
+    keptAll(*stored);
+    keptAll(*Items().GetDatabaseByID(table));
+
+    // The row version is read: a store after another writer's is refused.
+    Items().GetPageItemsOfPages({page.get()}, listed, WebPageItemManager::ListedTexts::ForRendering);
+    stored->Store();
+    const auto late = std::find_if(listed[page->ID].begin(), listed[page->ID].end(),
+                                   [&](const auto& item) { return item->ID == article; });
+    ASSERT_NE(late, listed[page->ID].end());
+    (*late)->Name = "Late";
+    EXPECT_THROW((*late)->Store(), Kavo::Data::ConcurrencyException);
+    EXPECT_EQ(Items().GetArticleByID(article)->Name, "Renamed");
 }
 
 } // namespace
