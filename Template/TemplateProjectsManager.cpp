@@ -211,21 +211,20 @@ Filename TemplateProjectsManager::GetPageTemplateFileName(const Common::Webbing:
     Required(templateProject);
     const Common::Webbing::WebPage& thePage = RequiredPage(page, "GetPageTemplateFileName");
     const bool cached = IsCacheActive();
-    // The folder text is part of the key: another project at the same address is not
-    // taken for this one.
+    const CString& templatesFolder = templateProject->GetSettings().TemplatesFolder.GetPath();
     std::string parentKey;
     if (cached) {
-        const CString& templatesFolder = templateProject->GetSettings().TemplatesFolder;
         const long parentID = thePage.ParentPageID;
         const Common::Webbing::WebProject* const web = thePage.GetWeb();
-        parentKey.reserve(sizeof templateProject + sizeof web + sizeof parentID + templatesFolder.GetLength() +
-                          thePage.Template.GetLength() + 1);
+        parentKey.reserve(sizeof templateProject + sizeof web + sizeof parentID + thePage.Template.GetLength());
         parentKey.append(reinterpret_cast<const char*>(&templateProject), sizeof templateProject);
         parentKey.append(reinterpret_cast<const char*>(&web), sizeof web);
         parentKey.append(reinterpret_cast<const char*>(&parentID), sizeof parentID);
-        parentKey.append(templatesFolder.view()).append(1, '\x1f').append(thePage.Template.view());
+        parentKey.append(thePage.Template.view());
         const auto found = m_cachePageTemplateFilesByParent.find(parentKey);
-        if (found != m_cachePageTemplateFilesByParent.end()) return found->second;
+        if (found != m_cachePageTemplateFilesByParent.end() &&
+            found->second.templatesFolder == templatesFolder)
+            return found->second.file;
     }
     CString name = thePage.Template;
     if (name.IsEmpty() && thePage.GetWeb() && thePage.GetWeb()->PageManager) {
@@ -239,9 +238,11 @@ Filename TemplateProjectsManager::GetPageTemplateFileName(const Common::Webbing:
     const auto key = std::make_pair(folder.GetPath().str(), name.str());
     if (cached) {
         const auto found = m_cachePageTemplateFiles.find(key);
-        if (found != m_cachePageTemplateFiles.end())
-            return m_cachePageTemplateFilesByParent.emplace(std::move(parentKey), Filename(found->second))
-                .first->second;
+        if (found != m_cachePageTemplateFiles.end()) {
+            Filename file(found->second);
+            m_cachePageTemplateFilesByParent[parentKey] = {templatesFolder, file};
+            return file;
+        }
     }
     CString pattern;
     pattern.Format("%s/%s.*", folder.GetPath(), name);
@@ -264,7 +265,8 @@ Filename TemplateProjectsManager::GetPageTemplateFileName(const Common::Webbing:
     const CString file = *std::min_element(found.begin(), found.end());
     if (!cached) return Filename(file);
     m_cachePageTemplateFiles[key] = file;
-    return m_cachePageTemplateFilesByParent.emplace(std::move(parentKey), Filename(file)).first->second;
+    m_cachePageTemplateFilesByParent[parentKey] = {templatesFolder, Filename(file)};
+    return Filename(file);
 }
 
 Filename TemplateProjectsManager::GetPageFileName(Common::Webbing::WebPage* const page,

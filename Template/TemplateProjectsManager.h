@@ -134,8 +134,13 @@ private:
     // output path asks for its template's extension.
     mutable std::map<std::pair<std::string, std::string>, CString> m_cachePageTemplateFiles;
     // The same, by template project, web project, parent page and the page's own template
-    // name: the pages of one parent share a project folder, so it is looked up once.
-    mutable std::unordered_map<std::string, Kavo::IO::Filename> m_cachePageTemplateFilesByParent;
+    // name: the pages of one parent share a project folder, so it is looked up once. The
+    // templates folder is kept to tell another project at the same address apart.
+    struct ParentTemplateFile {
+        CString templatesFolder;
+        Kavo::IO::Filename file;
+    };
+    mutable std::unordered_map<std::string, ParentTemplateFile> m_cachePageTemplateFilesByParent;
 };
 
 } // namespace Common::Template

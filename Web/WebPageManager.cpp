@@ -807,7 +807,12 @@ void WebPageManager::GetPageFileNameAndExt(const WebPage* const page,
     Common::Template::TemplateProjectsManager* registry = GetWeb()->GetTemplateProjectsManager();
     if (!registry) registry = source->GetRegistry();
     if (!registry) return;
-    ext = registry->GetPageTemplateFileName(page, source).GetExt();
+    // The extension as Kavo::IO::Filename::GetExt gives it, read in place.
+    const Kavo::IO::Filename file = registry->GetPageTemplateFileName(page, source);
+    std::string_view fileName = file.GetPath().view();
+    fileName.remove_prefix(std::min(fileName.size(), fileName.rfind('/') + 1));
+    const std::size_t dot = fileName.rfind('.');
+    if (fileName != "." && fileName != ".." && dot != std::string_view::npos && dot != 0) ext = CString(fileName.substr(dot));
 }
 
 CString WebPageManager::GetVirtualPageFolder(const WebProjectFolder* const projectFolder, const CString& rootFolder,
@@ -838,28 +843,29 @@ CString WebPageManager::GetVirtualPagePath(const WebPage* const page,
         const auto found = m_cache->virtualPaths.find(key);
         if (found != m_cache->virtualPaths.end()) return found->second;
     }
-    CString folder;
-    if (page->Folder.IsEmpty())
-        folder = page->RootFolder;
-    else if (page->Folder[0] == '/')
-        folder = page->Folder;
-    else
-        folder = (page->RootFolder == "/" ? CString() : page->RootFolder) + "/" + page->Folder;
+    // One text for the whole path: every page's path is made here. Empty and trailing
+    // separators need no care, as ConfineToOutputRoot drops empty segments.
+    std::string joined;
     // A non-primary template builds into its own folder below the output folder.
     if (templateProject) {
         const boost::shared_ptr<WebSettingsTemplateLink> link =
             GetWeb()->Settings.LookupTemplateLink(templateProject, false);
         if (link && !link->get_RawOutputBaseFolder().IsEmpty())
-            folder = "/" + link->get_RawOutputBaseFolder() + folder;
+            joined.append("/").append(link->get_RawOutputBaseFolder().view());
     }
-    if (folder.IsEmpty()) folder = "/";
-    if (folder == "/") folder.Empty();
-    folder.TrimRight('/');
-
+    if (page->Folder.IsEmpty()) {
+        joined.append(page->RootFolder.view());
+    } else if (page->Folder[0] == '/') {
+        joined.append(page->Folder.view());
+    } else {
+        if (page->RootFolder != "/") joined.append(page->RootFolder.view());
+        joined.append("/").append(page->Folder.view());
+    }
     CString name, ext;
     GetPageFileNameAndExt(page, templateProject, name, ext);
+    joined.append("/").append(name.view()).append(ext.view());
     // Folder and file names are typed by users: never let one climb out of the output.
-    CString path = ConfineToOutputRoot(folder + "/" + name + ext);
+    CString path = ConfineToOutputRoot(CString(std::move(joined)));
     if (cached) m_cache->virtualPaths[key] = path;
     return path;
 }

@@ -415,6 +415,8 @@ TEST_F(PageManager, VirtualFoldersAndPaths) {
                                                {"/a", "b/", "c", "/a/b/c.html"},
                                                {"/a", "/abs", "c", "/abs/c.html"},
                                                {"/a/", "", "c", "/a/c.html"},
+                                               {"a", "", "c", "/a/c.html"},
+                                               {"/", "", "", "/00000007.html"},
                                                {"/a", "../../etc", "passwd", "/a/etc/passwd.html"},
                                                {"/", "..\\..\\win", "x", "/win/x.html"},
                                                {"/a", "b", "../../../x", "/a/b/x.html"},
