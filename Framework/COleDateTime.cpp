@@ -208,7 +208,18 @@ COleDateTime::COleDateTime(std::time_t time) {
     *this = FromTm(local);
 }
 
-COleDateTime COleDateTime::GetCurrentTime() { return COleDateTime(std::time(nullptr)); }
+COleDateTime COleDateTime::GetCurrentTime() {
+    // Every new entity asks, thousands of times a second when rows are read in bulk: the
+    // local time of one second is worked out once (per thread, as the C library's is).
+    thread_local std::time_t lastSecond = -1;
+    thread_local COleDateTime lastTime;
+    const std::time_t now = std::time(nullptr);
+    if (now != lastSecond) {
+        lastTime = COleDateTime(now);
+        lastSecond = now;
+    }
+    return lastTime;
+}
 
 COleDateTime COleDateTime::Null() {
     COleDateTime date;

@@ -193,6 +193,7 @@ void TemplateProjectsManager::RemoveTemplate(const TemplateProjectPtr& project) 
     // A cached entry would still hand the removed project out.
     std::erase_if(m_cacheByFolder, [&project](const auto& entry) { return entry.second == project; });
     std::erase_if(m_cacheByID, [&project](const auto& entry) { return entry.second == project; });
+    m_cachePageTemplateFilesByParent.clear();
 }
 
 void TemplateProjectsManager::RemoveAllTemplates() {
@@ -200,6 +201,7 @@ void TemplateProjectsManager::RemoveAllTemplates() {
     m_cacheByFolder.clear();
     m_cacheByID.clear();
     m_cachePageTemplateFiles.clear();
+    m_cachePageTemplateFilesByParent.clear();
 }
 
 // ---- Page files ----
@@ -208,6 +210,22 @@ Filename TemplateProjectsManager::GetPageTemplateFileName(const Common::Webbing:
                                                           const TemplateProject* const templateProject) const {
     Required(templateProject);
     const Common::Webbing::WebPage& thePage = RequiredPage(page, "GetPageTemplateFileName");
+    const bool cached = IsCacheActive();
+    const CString& templatesFolder = templateProject->GetSettings().TemplatesFolder.GetPath();
+    std::string parentKey;
+    if (cached) {
+        const long parentID = thePage.ParentPageID;
+        const Common::Webbing::WebProject* const web = thePage.GetWeb();
+        parentKey.reserve(sizeof templateProject + sizeof web + sizeof parentID + thePage.Template.GetLength());
+        parentKey.append(reinterpret_cast<const char*>(&templateProject), sizeof templateProject);
+        parentKey.append(reinterpret_cast<const char*>(&web), sizeof web);
+        parentKey.append(reinterpret_cast<const char*>(&parentID), sizeof parentID);
+        parentKey.append(thePage.Template.view());
+        const auto found = m_cachePageTemplateFilesByParent.find(parentKey);
+        if (found != m_cachePageTemplateFilesByParent.end() &&
+            found->second.templatesFolder == templatesFolder)
+            return found->second.file;
+    }
     CString name = thePage.Template;
     if (name.IsEmpty() && thePage.GetWeb() && thePage.GetWeb()->PageManager) {
         const boost::shared_ptr<Common::Webbing::WebProjectFolder> folder = thePage.GetProjectFolder();
@@ -217,11 +235,14 @@ Filename TemplateProjectsManager::GetPageTemplateFileName(const Common::Webbing:
 
     Filename folder(templateProject->GetSettings().TemplatesFolder);
     folder.SetBackslash(false);
-    const bool cached = IsCacheActive();
     const auto key = std::make_pair(folder.GetPath().str(), name.str());
     if (cached) {
         const auto found = m_cachePageTemplateFiles.find(key);
-        if (found != m_cachePageTemplateFiles.end()) return Filename(found->second);
+        if (found != m_cachePageTemplateFiles.end()) {
+            Filename file(found->second);
+            m_cachePageTemplateFilesByParent[parentKey] = {templatesFolder, file};
+            return file;
+        }
     }
     CString pattern;
     pattern.Format("%s/%s.*", folder.GetPath(), name);
@@ -242,7 +263,9 @@ Filename TemplateProjectsManager::GetPageTemplateFileName(const Common::Webbing:
     if (found.empty()) RaiseMessage<TemplateProjectException>(IDS_TEMPLATE_FILE_NOT_FOUND, pattern);
     // Misses are not kept: a template added later is found on the next call.
     const CString file = *std::min_element(found.begin(), found.end());
-    if (cached) m_cachePageTemplateFiles[key] = file;
+    if (!cached) return Filename(file);
+    m_cachePageTemplateFiles[key] = file;
+    m_cachePageTemplateFilesByParent[parentKey] = {templatesFolder, Filename(file)};
     return Filename(file);
 }
 
@@ -403,6 +426,7 @@ void TemplateProjectsManager::ClearCache() {
     m_cacheByFolder.clear();
     m_cacheByID.clear();
     m_cachePageTemplateFiles.clear();
+    m_cachePageTemplateFilesByParent.clear();
 }
 
 } // namespace Common::Template

@@ -11,6 +11,7 @@
 #include <list>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -132,6 +133,14 @@ private:
     // Page template files found, by templates folder and template name: every page's
     // output path asks for its template's extension.
     mutable std::map<std::pair<std::string, std::string>, CString> m_cachePageTemplateFiles;
+    // The same, by template project, web project, parent page and the page's own template
+    // name: the pages of one parent share a project folder, so it is looked up once. The
+    // templates folder is kept to tell another project at the same address apart.
+    struct ParentTemplateFile {
+        CString templatesFolder;
+        Kavo::IO::Filename file;
+    };
+    mutable std::unordered_map<std::string, ParentTemplateFile> m_cachePageTemplateFilesByParent;
 };
 
 } // namespace Common::Template

@@ -264,6 +264,8 @@ bool WebHelper::AdjustProtocol(CString& url, CString* const messageText, const C
 
 bool WebHelper::IsActive(bool active, const COleDateTime& begin, const COleDateTime& end) {
     if (!active) return false;
+    // Most pages have no period: no need to ask the clock and the calendar.
+    if (!begin.IsValid() && !end.IsValid()) return true;
     const long today = DayKey(COleDateTime::GetCurrentTime());
     if (begin.IsValid() && DayKey(begin) > today) return false;
     if (end.IsValid() && DayKey(end) < today) return false;

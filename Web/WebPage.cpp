@@ -23,6 +23,7 @@
 #include "Web/WebProjectFolder.h"
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 #include <set>
 
@@ -424,8 +425,20 @@ boost::shared_ptr<WebProjectFolder> WebPage::FindProjectFolder(bool storing) con
         throw ValidationException("The page %d cannot be its own parent.", ID);
     boost::shared_ptr<WebPage> p = pages.GetPageByID(ParentPageID);
     if (!p || p->IsEmpty()) return pages.GetProjectFolderByID(ParentPageID);
-    // A damaged chain of parents may run in a circle: each row is visited once.
-    std::set<long> met;
+    // A damaged chain of parents may run in a circle: each row is visited once. Chains
+    // are short, and every page's template and links ask: the first rows met are kept
+    // without allocating.
+    std::array<long, 16> near{};
+    std::size_t nearCount = 0;
+    std::set<long> far;
+    const auto meet = [&](long id) {
+        if (std::find(near.begin(), near.begin() + nearCount, id) != near.begin() + nearCount) return false;
+        if (nearCount < near.size()) {
+            near[nearCount++] = id;
+            return true;
+        }
+        return far.insert(id).second;
+    };
     while (p && !p->IsEmpty()) {
         if (!IsEmpty() && p->ID == ID) {
             if (storing)
@@ -433,7 +446,7 @@ boost::shared_ptr<WebProjectFolder> WebPage::FindProjectFolder(bool storing) con
                                           ParentPageID);
             WebPageManager::RaiseParentCycle(ID, pages.FindParentCycle(ID));
         }
-        if (!met.insert(p->ID).second) WebPageManager::RaiseParentCycle(p->ID, pages.FindParentCycle(p->ID));
+        if (!meet(p->ID)) WebPageManager::RaiseParentCycle(p->ID, pages.FindParentCycle(p->ID));
         if (p->Type == PageTypeProjectFolder) return pages.GetProjectFolderByID(p->ID);
         p = pages.GetPageByID(p->ParentPageID);
     }

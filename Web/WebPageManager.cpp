@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <optional>
 #include <set>
@@ -83,22 +84,23 @@ bool ReadPageLink(const CString& url, CString& objectID) {
 // Keeps an output path below the output root: "\" becomes "/", and empty, "." and ".."
 // segments and drive names ("c:") are dropped. The result starts with "/".
 CString ConfineToOutputRoot(const CString& path) {
-    CString text = path;
-    text.Replace('\\', '/');
-    CString result;
-    int start = 0;
-    while (start <= text.GetLength()) {
-        int end = text.Find('/', start);
-        if (end < 0) end = text.GetLength();
-        const CString segment = text.Mid(start, end - start);
-        const bool drive = segment.GetLength() == 2 && segment[1] == ':';
-        if (!segment.IsEmpty() && segment != "." && segment != ".." && !drive) {
+    // Segments are views into the text: every page's output path passes here.
+    const std::string_view text = path.view();
+    std::string result;
+    result.reserve(text.size() + 1);
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find_first_of("/\\", start);
+        if (end == std::string_view::npos) end = text.size();
+        const std::string_view segment = text.substr(start, end - start);
+        const bool drive = segment.size() == 2 && segment[1] == ':';
+        if (!segment.empty() && segment != "." && segment != ".." && !drive) {
             result += '/';
             result += segment;
         }
         start = end + 1;
     }
-    return result;
+    return CString(std::move(result));
 }
 
 // The first "/"-separated segment and the text after it and its slashes.
@@ -152,10 +154,13 @@ struct WebPageManager::Cache {
     // Filled by CacheAllPages: every row is in pagesByID, and the children of each parent.
     bool allPages = false;
     std::unordered_map<long, PageList> children;
+    // The rows CacheAllPages read, in the order the table gave them.
+    PageVector rows;
 
     void Clear() {
         allPages = false;
         children.clear();
+        rows.clear();
         hasUrlPostfix.reset();
         pagesByID.clear();
         pagesByObjectID.clear();
@@ -208,6 +213,7 @@ void WebPageManager::CacheAllPages() const {
         PagePtr page = LoadPageRow(GetWeb(), rows);
         // An object handed out already stays the one that is handed out.
         const PagePtr& kept = m_cache->pagesByID.emplace(page->ID, page).first->second;
+        m_cache->rows.push_back(kept);
         if (const auto folder = boost::dynamic_pointer_cast<WebProjectFolder>(kept))
             m_cache->foldersByID.emplace(folder->ID, folder);
         if (kept->ParentPageID > 0) m_cache->children[kept->ParentPageID].push_back(kept);
@@ -655,7 +661,23 @@ void WebPageManager::GetAllActivePages(PageList& list, bool onlyToBuild) const {
             list.push_back(page);
         }
     };
-    append(queries.main);
+    if (fromCache && !onlyToBuild) {
+        // Every row is wanted and every row was read: no need to step through the table
+        // again. The rows come in the order the same table scan gave them.
+        std::set<long> search;
+        if (queries.hasSearchPages)
+            for (DataRecordset rows = connection.Execute(queries.search); !rows.Eof(); rows.MoveNext())
+                search.insert(rows.GetLong("ID"));
+        for (const PagePtr& row : m_cache->rows) {
+            if (search.count(row->ID)) continue;
+            if (const auto folder = boost::dynamic_pointer_cast<WebProjectFolder>(row))
+                list.push_back(PagePtr(new WebPage(static_cast<const WebPage&>(*folder))));
+            else
+                list.push_back(row);
+        }
+    } else {
+        append(queries.main);
+    }
     if (queries.hasSearchPages) append(queries.search);
 }
 
@@ -766,7 +788,11 @@ void WebPageManager::GetPageFileNameAndExt(const WebPage* const page,
                                            CString& ext) const {
     Required(page, "GetPageFileNameAndExt");
     name = page->FileName;
-    if (name.IsEmpty()) name.Format("%08d", page->ID);
+    if (name.IsEmpty()) {
+        char number[24];
+        const int length = std::snprintf(number, sizeof number, "%08ld", page->ID);
+        name = CString(std::string_view(number, static_cast<std::size_t>(length)));
+    }
     ext = page->FileType;
     if (!ext.IsEmpty()) return;
     // Without a file type the page template's extension applies: of the given template
@@ -781,7 +807,12 @@ void WebPageManager::GetPageFileNameAndExt(const WebPage* const page,
     Common::Template::TemplateProjectsManager* registry = GetWeb()->GetTemplateProjectsManager();
     if (!registry) registry = source->GetRegistry();
     if (!registry) return;
-    ext = registry->GetPageTemplateFileName(page, source).GetExt();
+    // The extension as Kavo::IO::Filename::GetExt gives it, read in place.
+    const Kavo::IO::Filename file = registry->GetPageTemplateFileName(page, source);
+    std::string_view fileName = file.GetPath().view();
+    fileName.remove_prefix(std::min(fileName.size(), fileName.rfind('/') + 1));
+    const std::size_t dot = fileName.rfind('.');
+    if (fileName != "." && fileName != ".." && dot != std::string_view::npos && dot != 0) ext = CString(fileName.substr(dot));
 }
 
 CString WebPageManager::GetVirtualPageFolder(const WebProjectFolder* const projectFolder, const CString& rootFolder,
@@ -812,30 +843,29 @@ CString WebPageManager::GetVirtualPagePath(const WebPage* const page,
         const auto found = m_cache->virtualPaths.find(key);
         if (found != m_cache->virtualPaths.end()) return found->second;
     }
-    CString folder;
-    if (page->Folder.IsEmpty())
-        folder = page->RootFolder;
-    else if (page->Folder[0] == '/')
-        folder = page->Folder;
-    else
-        folder = (page->RootFolder == "/" ? CString() : page->RootFolder) + "/" + page->Folder;
+    // One text for the whole path: every page's path is made here. Empty and trailing
+    // separators need no care, as ConfineToOutputRoot drops empty segments.
+    std::string joined;
     // A non-primary template builds into its own folder below the output folder.
     if (templateProject) {
         const boost::shared_ptr<WebSettingsTemplateLink> link =
             GetWeb()->Settings.LookupTemplateLink(templateProject, false);
         if (link && !link->get_RawOutputBaseFolder().IsEmpty())
-            folder = "/" + link->get_RawOutputBaseFolder() + folder;
+            joined.append("/").append(link->get_RawOutputBaseFolder().view());
     }
-    if (folder.IsEmpty()) folder = "/";
-    if (folder == "/") folder.Empty();
-    folder.TrimRight('/');
-
+    if (page->Folder.IsEmpty()) {
+        joined.append(page->RootFolder.view());
+    } else if (page->Folder[0] == '/') {
+        joined.append(page->Folder.view());
+    } else {
+        if (page->RootFolder != "/") joined.append(page->RootFolder.view());
+        joined.append("/").append(page->Folder.view());
+    }
     CString name, ext;
     GetPageFileNameAndExt(page, templateProject, name, ext);
-    CString path;
-    path.Format("%s/%s%s", folder, name, ext);
+    joined.append("/").append(name.view()).append(ext.view());
     // Folder and file names are typed by users: never let one climb out of the output.
-    path = ConfineToOutputRoot(path);
+    CString path = ConfineToOutputRoot(CString(std::move(joined)));
     if (cached) m_cache->virtualPaths[key] = path;
     return path;
 }
@@ -861,7 +891,11 @@ CString WebPageManager::GetRelativePathFromTo(const CString& from, const CString
     result += b;
     const std::size_t first = result.find_first_not_of('/');
     result.erase(0, first == std::string::npos ? result.size() : first);
-    if (result.empty()) return Kavo::IO::Filename(to).GetNameAndExt();
+    if (result.empty()) {
+        // The file name as Kavo::IO::Filename gives it: what follows the last separator.
+        const std::size_t last = to.view().find_last_of("/\\");
+        return CString(last == std::string_view::npos ? to.view() : to.view().substr(last + 1));
+    }
     return CString(std::move(result));
 }
 
@@ -872,9 +906,7 @@ CString WebPageManager::GetRelativeVirtualPageUrlFromTo(const WebPage* const fro
     Required(to, "GetRelativeVirtualPageUrlFromTo");
     if (!to->TargetUrl.IsEmpty()) return ::StringHelper::GetWellFormedUrl(to->TargetUrl);
     const CString source = GetVirtualPagePath(from, fromTemplate);
-    const CString target = !to->IsEmpty() && WebHelper::IsActive(to->Active, to->ActiveBegin, to->ActiveEnd)
-                               ? GetVirtualPagePath(to, toTemplate)
-                               : GetBadUrlAddress(from, fromTemplate);
+    const CString target = GetVirtualPageLinkTarget(from, to, fromTemplate, toTemplate);
     CString url = GetRelativePathFromTo(source, target);
     // The page generator replaces the placeholder (WebAttributeManager::ReplaceAttributePlaceholders).
     const bool cached = IsCacheActive();
@@ -889,6 +921,16 @@ CString WebPageManager::GetRelativeVirtualPageUrlFromTo(const WebPage* const fro
     }
     if (hasPostfix) url += "#attribute(url_postfix)";
     return url;
+}
+
+CString WebPageManager::GetVirtualPageLinkTarget(const WebPage* const from, const WebPage* const to,
+                                                 Common::Template::TemplateProject* const fromTemplate,
+                                                 Common::Template::TemplateProject* const toTemplate) const {
+    Required(from, "GetVirtualPageLinkTarget");
+    Required(to, "GetVirtualPageLinkTarget");
+    return !to->IsEmpty() && WebHelper::IsActive(to->Active, to->ActiveBegin, to->ActiveEnd)
+               ? GetVirtualPagePath(to, toTemplate)
+               : GetBadUrlAddress(from, fromTemplate);
 }
 
 CString WebPageManager::GetBadUrlAddress(const WebPage* const page,

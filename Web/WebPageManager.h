@@ -129,6 +129,12 @@ public:
     CString GetRelativeVirtualPageUrlFromTo(const WebPage* const from, const WebPage* const to,
                                             Common::Template::TemplateProject* const fromTemplate,
                                             Common::Template::TemplateProject* const toTemplate) const;
+    // The output path that a link from page from to page to leads to: to's virtual path
+    // while it is active, else the bad-URL page of from's project folder (empty when it
+    // names none). Pages with a target URL lead there instead, which is no path.
+    CString GetVirtualPageLinkTarget(const WebPage* const from, const WebPage* const to,
+                                     Common::Template::TemplateProject* const fromTemplate,
+                                     Common::Template::TemplateProject* const toTemplate) const;
     // Path of the project folder's bad-URL page; empty when it names none.
     CString GetBadUrlAddress(const WebPage* const page, Common::Template::TemplateProject* const templateProject) const;
     // Rewrites the root folders of the whole subtree below parentID.

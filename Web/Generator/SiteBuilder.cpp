@@ -401,6 +401,17 @@ struct SiteBuilder::BuildMemo {
     std::map<std::string, PageTemplate> templates; // by file
     std::unordered_map<std::string, Kavo::IO::Filename> templateFiles; // by design, parent page, page's template name
     std::map<long, WebPageManager::PageList> siblings; // by parent page id
+    // A sibling menu's entries as the other pages of one output folder show them: the
+    // relative URL depends on the folders, not on which of those pages links.
+    struct NavigationEntry {
+        bool filled = false;
+        bool shareable = false; // false: the link depends on the linking page's file name
+        bool failed = false;
+        CString target; // the output path it leads to (empty for a target URL)
+        CString text;   // the cell, or the problem when it failed
+        std::vector<MarkupProblem> problems;
+    };
+    std::unordered_map<std::string, std::vector<NavigationEntry>> navigation; // by design, parent, template, folder
     // The pages of the build in turn; their items are listed a chunk of pages at a time.
     std::vector<WebPage*> order;
     std::unordered_map<long, std::size_t> position;
@@ -894,32 +905,89 @@ CString SiteBuilder::RenderNavigation(WebPage& page, const HtmlGridDefinition& g
     const std::shared_ptr<const ScannedItemTemplate> itemTemplates[2] = {
         FindItemTemplate(names[0], ItemTemplate::TypeNavigation, "-"),
         FindItemTemplate(names[1], ItemTemplate::TypeNavigation, "-")};
-    std::vector<CString> cells;
-    for (const auto& entry : pages) {
-        const bool current = entry->ID == page.ID;
-        const CString& name = names[current ? 1 : 0];
+    // One entry as this page shows it: its cell, or false with the problem that left it out.
+    const auto render = [&](const WebPage& entry, bool current, CString& text, std::vector<MarkupProblem>& problems) {
         CString url;
         try {
-            url = m_web.PageManager->GetRelativeVirtualPageUrlFromTo(&page, entry.get(), m_template.get(),
-                                                                     m_template.get());
+            url = m_web.PageManager->GetRelativeVirtualPageUrlFromTo(&page, &entry, m_template.get(), m_template.get());
         } catch (const std::exception& error) {
             // A page without a page template has no output file to lead to.
-            report.Problems.push_back(CString(fmt::format("navigation entry '{}' left out: {}",
-                                                          entry->Name.GetString(), error.what())));
-            continue;
+            text = CString(fmt::format("navigation entry '{}' left out: {}", entry.Name.GetString(), error.what()));
+            return false;
         }
-        const PageValues values(*entry, url);
+        const PageValues values(entry, url);
         const auto& scanned = *itemTemplates[current ? 1 : 0];
-        const auto& itemTemplate = scanned.itemTemplate;
-        std::vector<MarkupProblem> problems;
-        if (itemTemplate->IsEmpty()) {
+        if (scanned.itemTemplate->IsEmpty()) {
             // Without a template an entry is a plain link.
-            cells.push_back(RenderItemMarkup("<a href=\"<kt:page-url/>\"><kt:page-name/></a>", values, nullptr));
+            text = RenderItemMarkup("<a href=\"<kt:page-url/>\"><kt:page-name/></a>", values, nullptr);
+            return true;
+        }
+        text = RenderItemMarkup(scanned.itemTemplate->TextCode.GetString(), scanned.scan, values, &problems);
+        return true;
+    };
+    std::vector<CString> cells;
+    const auto take = [&](bool current, bool ok, const CString& text, const std::vector<MarkupProblem>& problems) {
+        if (!ok) {
+            report.Problems.push_back(text);
+            return;
+        }
+        cells.push_back(text);
+        if (!problems.empty())
+            Report(report, CString(fmt::format("item template '{}' (navigation)", names[current ? 1 : 0].GetString())),
+                   problems);
+    };
+    // The sibling menu during a build: the other entries are rendered once per output
+    // folder of the pages of one parent. A page whose own path fails takes the long way,
+    // where each entry reports it.
+    CString source;
+    std::vector<BuildMemo::NavigationEntry>* shared = nullptr;
+    if (m_memo && found != &own) {
+        try {
+            source = m_web.PageManager->GetVirtualPagePath(&page, m_template.get());
+            const std::string_view folder = source.view().substr(0, source.view().rfind('/') + 1);
+            auto& entries = m_memo->navigation[MemoKey(m_template.get(), page.ParentPageID, names[0].view(), folder)];
+            entries.resize(pages.size());
+            shared = &entries;
+        } catch (const std::exception&) {
+            shared = nullptr;
+        }
+    }
+    // The relative path leaves the folders alone only when the target lies in or at
+    // the linking page's own file name (a folder named like it, or the same file).
+    const auto dependsOnName = [&](const CString& target) {
+        return target.view().starts_with(source.view()) &&
+               (target.GetLength() == source.GetLength() || target[source.GetLength()] == '/');
+    };
+    std::size_t index = 0;
+    for (const auto& entry : pages) {
+        const bool current = entry->ID == page.ID;
+        BuildMemo::NavigationEntry* memo = shared && !current ? &(*shared)[index] : nullptr;
+        ++index;
+        if (memo && memo->filled && memo->shareable && !(entry->TargetUrl.IsEmpty() && dependsOnName(memo->target))) {
+            take(false, !memo->failed, memo->text, memo->problems);
             continue;
         }
-        cells.push_back(RenderItemMarkup(itemTemplate->TextCode.GetString(), scanned.scan, values, &problems));
-        if (!problems.empty())
-            Report(report, CString(fmt::format("item template '{}' (navigation)", name.GetString())), problems);
+        CString text;
+        std::vector<MarkupProblem> problems;
+        const bool ok = render(*entry, current, text, problems);
+        take(current, ok, text, problems);
+        if (!memo || memo->filled) continue;
+        memo->filled = true;
+        memo->failed = !ok;
+        memo->text = text;
+        memo->problems = std::move(problems);
+        if (!entry->TargetUrl.IsEmpty()) {
+            memo->shareable = true;
+            continue;
+        }
+        try {
+            memo->target = m_web.PageManager->GetVirtualPageLinkTarget(&page, entry.get(), m_template.get(),
+                                                                       m_template.get());
+            memo->shareable = !dependsOnName(memo->target);
+        } catch (const std::exception&) {
+            // The target itself has no output file: the same problem for every page here.
+            memo->shareable = !ok;
+        }
     }
     return Arrange(cells, grid, GridTemplate::TypeNavigation);
 }

@@ -9,6 +9,7 @@
 #include "Web/WebHelper.h"
 
 #include <algorithm>
+#include <iterator>
 #include <vector>
 
 using namespace PageManagerTest;
@@ -289,6 +290,31 @@ TEST_F(PageManager, BuildListPutsSearchPagesLastAndKeepsMarkedOnes) {
     EXPECT_EQ(6u, ids.size());
 }
 
+TEST_F(PageManager, EveryPageListedFromTheCacheAsFromTheTable) {
+    const long folder = AddFolder("site");
+    const long b = AddPage(folder, folder, "site$b", 2);
+    const long search = AddPage(folder, folder, "site$search");
+    AddItem(search, false, WebProject::SitesearchMetaInfo());
+    AddPage(b, folder, "site$b1");
+    Add({.parent = folder, .projectFolder = folder, .objectID = "site$off", .active = false});
+    AddPage(folder, folder, "site$a", 1);
+
+    Common::Webbing::WebPageManager::PageList fromTable, fromCache;
+    Manager().GetAllActivePages(fromTable, false);
+    web.SetCacheActive(true);
+    Manager().CacheAllPages();
+    Manager().GetAllActivePages(fromCache, false);
+    // Row order, the search page last, the folder's row as a plain page.
+    EXPECT_EQ((std::vector<CString>{"site", "site$b", "site$b1", "site$off", "site$a", "site$search"}),
+              ObjectIDs(fromTable));
+    EXPECT_EQ(ObjectIDs(fromTable), ObjectIDs(fromCache));
+    ASSERT_FALSE(fromCache.empty());
+    EXPECT_EQ(nullptr, dynamic_cast<WebProjectFolder*>(fromCache.front().get()));
+    EXPECT_EQ(folder, fromCache.front()->ID);
+    // Pages are the cached objects.
+    EXPECT_EQ(Manager().GetPageByID(b).get(), std::next(fromCache.begin())->get());
+}
+
 TEST_F(PageManager, ChildPageIDsDepthFirstWithTheFlags) {
     const long folder = AddFolder("site");
     const long root = Add({.parent = folder, .projectFolder = folder, .objectID = "site$root", .buildState = 1});
@@ -389,6 +415,8 @@ TEST_F(PageManager, VirtualFoldersAndPaths) {
                                                {"/a", "b/", "c", "/a/b/c.html"},
                                                {"/a", "/abs", "c", "/abs/c.html"},
                                                {"/a/", "", "c", "/a/c.html"},
+                                               {"a", "", "c", "/a/c.html"},
+                                               {"/", "", "", "/00000007.html"},
                                                {"/a", "../../etc", "passwd", "/a/etc/passwd.html"},
                                                {"/", "..\\..\\win", "x", "/win/x.html"},
                                                {"/a", "b", "../../../x", "/a/b/x.html"},
@@ -562,6 +590,8 @@ TEST(WebHelperTest, IsActiveComparesCalendarDaysInclusively) {
     const COleDateTime yesterday = today - COleDateTimeSpan(1.0);
     const COleDateTime tomorrow = today + COleDateTimeSpan(1.0);
     const COleDateTime none = COleDateTime::Null();
+    COleDateTime invalid;
+    invalid.SetStatus(COleDateTime::invalid);
     struct Case {
         bool active;
         COleDateTime begin, end;
@@ -571,7 +601,8 @@ TEST(WebHelperTest, IsActiveComparesCalendarDaysInclusively) {
         {true, none, none, true},         {false, none, none, false},      {true, today, today, true},
         {true, lateToday, today, true},   {true, yesterday, tomorrow, true}, {true, tomorrow, none, false},
         {true, none, yesterday, false},   {true, none, today, true},         {true, yesterday, none, true},
-        {false, yesterday, tomorrow, false},
+        {false, yesterday, tomorrow, false}, {true, invalid, invalid, true}, {false, invalid, none, false},
+        {true, invalid, yesterday, false},
     };
     for (std::size_t i = 0; i < cases.size(); ++i)
         EXPECT_EQ(cases[i].expected, WebHelper::IsActive(cases[i].active, cases[i].begin, cases[i].end)) << i;
