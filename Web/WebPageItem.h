@@ -134,7 +134,8 @@ public:
     // WebPageItemManager::IsItemActive use (the row need not hold the others). DateCreated,
     // the three editors, DontCache, AlwaysBuild, AutoImport, the import and export values and
     // an article's MetaInfo and Excerpt keep the values they had until the item is stored or
-    // deep-copied, which reads them from the stored rows first, so nothing is lost.
+    // deep-copied, which reads them from the stored rows first, so nothing is lost. Those
+    // reads replace the fields: to change one of them, call CompleteLoad first.
     void LoadForRendering(Kavo::Data::DataRecordset& row) {
         m_renderingDeferred = true;
         try {
@@ -147,6 +148,9 @@ public:
     }
     // True after LoadForRendering until the fields it leaves out are read.
     bool IsLoadedForRendering() const { return m_leftOut; }
+    // Reads the fields LoadForRendering left out from the stored rows (nothing for an item
+    // loaded in full, or completed already).
+    void CompleteLoad() { CompleteLeftOutFields(GetWeb(), ID); }
 
 protected:
     WebPageItem(ItemTypeEnum type, WebProject* const web);

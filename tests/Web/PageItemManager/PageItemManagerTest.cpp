@@ -544,6 +544,16 @@ TEST_F(PageItemManager, ItemsListedForRenderingReadWhatTheyLeftOutBeforeStoringO
     keptAll(*stored);
     keptAll(*Items().GetDatabaseByID(table));
 
+    // A left-out field changed after CompleteLoad is stored as changed.
+    Items().GetPageItemsOfPages({page.get()}, listed, WebPageItemManager::ListedTexts::ForRendering);
+    WebPageItem& table2 = *listed[page->ID].front();
+    table2.CompleteLoad();
+    EXPECT_FALSE(table2.IsLoadedForRendering());
+    EXPECT_EQ(table2.Creator, "ann");
+    table2.Creator = "cid";
+    table2.Store();
+    EXPECT_EQ(Items().GetDatabaseByID(table)->Creator, "cid");
+
     // The row version is read: a store after another writer's is refused.
     Items().GetPageItemsOfPages({page.get()}, listed, WebPageItemManager::ListedTexts::ForRendering);
     stored->Store();
