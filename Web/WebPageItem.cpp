@@ -100,29 +100,26 @@ void WebPageItem::Load(DataRecordset& row) {
     Position = row.GetLong("Position");
     Name = row.GetText("Name");
     ObjectID = row.GetText("ObjectID");
+    DateChanged = row.GetDate("DateChanged");
+    Active = row.GetBool("Active");
+    ActiveBegin = row.GetDate("ActiveBegin");
+    ActiveEnd = row.GetDate("ActiveEnd");
     m_leftOut = m_renderingDeferred;
-    if (m_leftOut) {
-        DateChanged = row.GetDate("DateChanged");
-        Active = row.GetBool("Active");
-        ActiveBegin = row.GetDate("ActiveBegin");
-        ActiveEnd = row.GetDate("ActiveEnd");
-    } else {
-        DateCreated = row.GetDate("DateCreated");
-        DateChanged = row.GetDate("DateChanged");
-        Creator = row.GetText("Creator");
-        LastEditor = row.GetText("LastEditor");
-        CurrentEditor = row.GetText("CurrentEditor");
-        Active = row.GetBool("Active");
-        DontCache = row.GetBool("DontCache");
-        AlwaysBuild = row.GetBool("AlwaysBuild");
-        ActiveBegin = row.GetDate("ActiveBegin");
-        ActiveEnd = row.GetDate("ActiveEnd");
-        AutoImport = row.GetBool("AutoImport");
-        LoadImportExportValues(row.GetText("ImportExportValues"));
-    }
+    if (!m_leftOut) LoadLeftOutFields(row);
     // Never left out: the check against other writers depends on it.
     LoadRowVersion(row);
     if (!m_backpackDeferred) BackpackInfos = Web(GetWeb()).ReadBackpackInfos(ID, kBackpackType);
+}
+
+void WebPageItem::LoadLeftOutFields(DataRecordset& row) {
+    DateCreated = row.GetDate("DateCreated");
+    Creator = row.GetText("Creator");
+    LastEditor = row.GetText("LastEditor");
+    CurrentEditor = row.GetText("CurrentEditor");
+    DontCache = row.GetBool("DontCache");
+    AlwaysBuild = row.GetBool("AlwaysBuild");
+    AutoImport = row.GetBool("AutoImport");
+    LoadImportExportValues(row.GetText("ImportExportValues"));
 }
 
 void WebPageItem::CompleteLeftOutFields(WebProject* const web, long id) {
@@ -132,16 +129,7 @@ void WebPageItem::CompleteLeftOutFields(WebProject* const web, long id) {
             Sql::Format("SELECT [DateCreated],[Creator],[LastEditor],[CurrentEditor],[DontCache],[AlwaysBuild],"
                         "[AutoImport],[ImportExportValues] FROM [PageItem] WHERE [ID]=%d",
                         id));
-        if (!row.Eof()) {
-            DateCreated = row.GetDate("DateCreated");
-            Creator = row.GetText("Creator");
-            LastEditor = row.GetText("LastEditor");
-            CurrentEditor = row.GetText("CurrentEditor");
-            DontCache = row.GetBool("DontCache");
-            AlwaysBuild = row.GetBool("AlwaysBuild");
-            AutoImport = row.GetBool("AutoImport");
-            LoadImportExportValues(row.GetText("ImportExportValues"));
-        }
+        if (!row.Eof()) LoadLeftOutFields(row);
         ReadLeftOutContent(web, id);
     }
     // Only once all is read: a failed read leaves the item to be completed again.

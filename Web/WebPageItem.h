@@ -204,6 +204,8 @@ protected:
     // Reads what LoadForRendering left out from the rows of item id in web (the item's own
     // before a store, its source's before a deep copy); nothing for an item loaded in full.
     void CompleteLeftOutFields(WebProject* const web, long id);
+    // Reads those fields from row (a full item row, or the completing read's).
+    void LoadLeftOutFields(Kavo::Data::DataRecordset& row);
     // The content row's part of that; nothing here.
     virtual void ReadLeftOutContent(WebProject* const /*web*/, long /*id*/) {}
 };
