@@ -26,6 +26,7 @@
 #include <array>
 #include <iterator>
 #include <set>
+#include <typeinfo>
 
 namespace Common::Webbing {
 namespace {
@@ -148,7 +149,15 @@ void WebPage::Load(DataRecordset& row) {
     ImageActive = ReadText(row, "ImageActive");
     ImageHover = ReadText(row, "ImageHover");
     AlwaysBuild = ReadBool(row, "AlwaysBuild");
-    LoadValues(ReadText(row, "Settings"));
+    // A plain page keeps nothing in its value block, and almost every row holds the empty
+    // block it stored: a build reads every row, so that one is not handed to the parser.
+    const CString settings = ReadText(row, "Settings");
+    if (typeid(*this) == typeid(WebPage)) {
+        static const CString empty = StoreValues(); // the same for every plain page
+        if (!settings.IsEmpty() && settings != empty) LoadValues(settings);
+    } else {
+        LoadValues(settings);
+    }
     LoadRowVersion(row);
 }
 
