@@ -18,6 +18,8 @@
 #include "Web/WebProjectFolder.h"
 #include "Web/WebSettingsTemplateLink.h"
 
+#include <boost/make_shared.hpp>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -118,6 +120,15 @@ std::string_view SplitFirstSegment(std::string_view& path) {
     return segment;
 }
 
+// The key of a page's output path in the cache: template project and page id together, as
+// a key folded to 16 bits of the page id would hand one page's path to another in projects
+// above 65535 pages.
+std::uint64_t VirtualPathKey(const WebPage& page, const Common::Template::TemplateProject* templateProject) {
+    return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(templateProject ? templateProject->get_ID() : 0))
+            << 32) |
+           static_cast<std::uint32_t>(page.ID);
+}
+
 // A key for two texts that keeps "a"+"bc" apart from "ab"+"c".
 std::string PairKey(const CString& a, const CString& b) { return a.str() + '\x1f' + b.str(); }
 
@@ -145,9 +156,7 @@ struct WebPageManager::Cache {
     std::unordered_map<std::string, FolderPtr> foldersByObjectID;
     std::unordered_map<long, FolderPtr> foldersByID;
     std::unordered_map<std::string, PagePtr> pagesByBackpack;
-    // Keyed by template project and page id together: a key folded to 16 bits of the
-    // page id would hand one page's path to another in projects above 65535 pages.
-    std::unordered_map<std::uint64_t, CString> virtualPaths;
+    std::unordered_map<std::uint64_t, CString> virtualPaths; // by VirtualPathKey
     // Whether the site has the "url_postfix" attribute, which every page URL asks; an
     // attribute added while the cache is on is seen after ClearCache.
     std::optional<bool> hasUrlPostfix;
@@ -156,6 +165,11 @@ struct WebPageManager::Cache {
     std::unordered_map<long, PageList> children;
     // The rows CacheAllPages read, in the order the table gave them.
     PageVector rows;
+    // Page template extensions by template project, registry and template name, and the
+    // project folder's template name by parent page: every page's output path asks.
+    std::unordered_map<std::string, CString> templateExtensions;
+    std::unordered_map<long, CString> folderTemplates;
+    std::string key; // the key being looked up, kept for its room
 
     void Clear() {
         allPages = false;
@@ -168,6 +182,8 @@ struct WebPageManager::Cache {
         foldersByID.clear();
         pagesByBackpack.clear();
         virtualPaths.clear();
+        templateExtensions.clear();
+        folderTemplates.clear();
     }
 };
 
@@ -184,11 +200,12 @@ namespace {
 DataConnection& Connection(WebProject* web) { return web->Settings.get_Connection(); }
 
 WebPageManager::PagePtr LoadPageRow(WebProject* web, DataRecordset& rows) {
+    // One allocation for the object and its count: a build loads every row.
     WebPageManager::PagePtr page;
-    if (Convert::ToLong(rows["Type"]) == kPageTypeProjectFolder)
-        page.reset(new WebProjectFolder(web));
+    if (rows.GetLong("Type") == kPageTypeProjectFolder)
+        page = boost::make_shared<WebProjectFolder>(web);
     else
-        page.reset(new WebPage(web));
+        page = boost::make_shared<WebPage>(web);
     page->Load(rows);
     return page;
 }
@@ -212,10 +229,12 @@ void WebPageManager::CacheAllPages() const {
     for (DataRecordset rows = Connection(GetWeb()).Execute("SELECT * FROM [Page]"); !rows.Eof(); rows.MoveNext()) {
         PagePtr page = LoadPageRow(GetWeb(), rows);
         // An object handed out already stays the one that is handed out.
-        const PagePtr& kept = m_cache->pagesByID.emplace(page->ID, page).first->second;
+        const auto [entry, added] = m_cache->pagesByID.emplace(page->ID, std::move(page));
+        const PagePtr& kept = entry->second;
         m_cache->rows.push_back(kept);
-        if (const auto folder = boost::dynamic_pointer_cast<WebProjectFolder>(kept))
-            m_cache->foldersByID.emplace(folder->ID, folder);
+        // A row just read is a folder object exactly when its type says so.
+        if (added ? kept->Type == kPageTypeProjectFolder : dynamic_cast<WebProjectFolder*>(kept.get()) != nullptr)
+            m_cache->foldersByID.emplace(kept->ID, boost::static_pointer_cast<WebProjectFolder>(kept));
         if (kept->ParentPageID > 0) m_cache->children[kept->ParentPageID].push_back(kept);
     }
     for (auto& entry : m_cache->children)
@@ -790,8 +809,20 @@ void WebPageManager::GetPageFileNameAndExt(const WebPage* const page,
     name = page->FileName;
     if (name.IsEmpty()) {
         char number[24];
-        const int length = std::snprintf(number, sizeof number, "%08ld", page->ID);
-        name = CString(std::string_view(number, static_cast<std::size_t>(length)));
+        std::size_t length = 0;
+        if (page->ID >= 0) {
+            // The id with at least eight digits, as "%08ld" writes it: every page without a
+            // file name comes here.
+            char digits[24];
+            std::size_t count = 0;
+            for (unsigned long rest = static_cast<unsigned long>(page->ID); rest > 0 || count == 0; rest /= 10)
+                digits[count++] = static_cast<char>('0' + rest % 10);
+            for (std::size_t pad = count; pad < 8; ++pad) number[length++] = '0';
+            while (count > 0) number[length++] = digits[--count];
+        } else {
+            length = static_cast<std::size_t>(std::snprintf(number, sizeof number, "%08ld", page->ID));
+        }
+        name = CString(std::string_view(number, length));
     }
     ext = page->FileType;
     if (!ext.IsEmpty()) return;
@@ -807,12 +838,41 @@ void WebPageManager::GetPageFileNameAndExt(const WebPage* const page,
     Common::Template::TemplateProjectsManager* registry = GetWeb()->GetTemplateProjectsManager();
     if (!registry) registry = source->GetRegistry();
     if (!registry) return;
+    // The file depends on the template project and the page's template name, or else its
+    // project folder's (the same for the pages of one parent), then "default": with the
+    // cache on, the folder's name is looked up once per parent and the extension once per name.
+    std::string key;
+    if (IsCacheActive() && page->GetWeb() == GetWeb() && GetWeb()->PageManager == this && !page->IsProjectFolder()) {
+        const CString* templateName = &page->Template;
+        if (templateName->IsEmpty()) {
+            const auto [found, added] = m_cache->folderTemplates.try_emplace(page->ParentPageID);
+            if (added) {
+                try {
+                    if (const FolderPtr folder = page->GetProjectFolder()) found->second = folder->Template;
+                } catch (...) {
+                    m_cache->folderTemplates.erase(found);
+                    throw;
+                }
+            }
+            templateName = &found->second;
+        }
+        std::string& lookup = m_cache->key;
+        lookup.assign(reinterpret_cast<const char*>(&source), sizeof source);
+        lookup.append(reinterpret_cast<const char*>(&registry), sizeof registry);
+        lookup.append(templateName->IsEmpty() ? std::string_view("default") : templateName->view());
+        if (const auto found = m_cache->templateExtensions.find(lookup); found != m_cache->templateExtensions.end()) {
+            ext = found->second;
+            return;
+        }
+        key = lookup;
+    }
     // The extension as Kavo::IO::Filename::GetExt gives it, read in place.
     const Kavo::IO::Filename file = registry->GetPageTemplateFileName(page, source);
     std::string_view fileName = file.GetPath().view();
     fileName.remove_prefix(std::min(fileName.size(), fileName.rfind('/') + 1));
     const std::size_t dot = fileName.rfind('.');
     if (fileName != "." && fileName != ".." && dot != std::string_view::npos && dot != 0) ext = CString(fileName.substr(dot));
+    if (!key.empty()) m_cache->templateExtensions.emplace(std::move(key), ext);
 }
 
 CString WebPageManager::GetVirtualPageFolder(const WebProjectFolder* const projectFolder, const CString& rootFolder,
@@ -835,9 +895,7 @@ CString WebPageManager::GetVirtualPageFolder(const WebProjectFolder* const proje
 CString WebPageManager::GetVirtualPagePath(const WebPage* const page,
                                            Common::Template::TemplateProject* const templateProject) const {
     Required(page, "GetVirtualPagePath");
-    const std::uint64_t key =
-        (static_cast<std::uint64_t>(static_cast<std::uint32_t>(templateProject ? templateProject->get_ID() : 0)) << 32) |
-        static_cast<std::uint32_t>(page->ID);
+    const std::uint64_t key = VirtualPathKey(*page, templateProject);
     const bool cached = IsCacheActive();
     if (cached) {
         const auto found = m_cache->virtualPaths.find(key);
@@ -875,6 +933,12 @@ CString WebPageManager::GetRelativePathFromTo(const CString& from, const CString
     std::string_view a = from.view();
     std::string_view b = to.view();
     int round = 0;
+    if (a == b) {
+        // A page's link to itself (every page's own menu entry): the segments are all alike,
+        // so only counted, and the relative path is the file name.
+        for (; round < kMaxRelativePathRounds && !a.empty(); ++round) SplitFirstSegment(a);
+        b = a;
+    }
     for (; round < kMaxRelativePathRounds; ++round) {
         if (a.empty()) break;
         std::string_view restA = a;
@@ -905,11 +969,25 @@ CString WebPageManager::GetRelativeVirtualPageUrlFromTo(const WebPage* const fro
     Required(from, "GetRelativeVirtualPageUrlFromTo");
     Required(to, "GetRelativeVirtualPageUrlFromTo");
     if (!to->TargetUrl.IsEmpty()) return ::StringHelper::GetWellFormedUrl(to->TargetUrl);
-    const CString source = GetVirtualPagePath(from, fromTemplate);
-    const CString target = GetVirtualPageLinkTarget(from, to, fromTemplate, toTemplate);
+    const bool cached = IsCacheActive();
+    // Both paths as GetVirtualPagePath and GetVirtualPageLinkTarget give them; with the cache
+    // on, read in place: menus ask this for their entries on every page.
+    const auto pathOf = [&](const WebPage* page, Common::Template::TemplateProject* templateProject,
+                            CString& holder) -> const CString& {
+        if (cached) {
+            const auto found = m_cache->virtualPaths.find(VirtualPathKey(*page, templateProject));
+            if (found != m_cache->virtualPaths.end()) return found->second;
+        }
+        holder = GetVirtualPagePath(page, templateProject);
+        return holder;
+    };
+    CString sourceHolder, targetHolder;
+    const CString& source = pathOf(from, fromTemplate, sourceHolder);
+    const bool reachable = !to->IsEmpty() && WebHelper::IsActive(to->Active, to->ActiveBegin, to->ActiveEnd);
+    if (!reachable) targetHolder = GetBadUrlAddress(from, fromTemplate);
+    const CString& target = reachable ? pathOf(to, toTemplate, targetHolder) : targetHolder;
     CString url = GetRelativePathFromTo(source, target);
     // The page generator replaces the placeholder (WebAttributeManager::ReplaceAttributePlaceholders).
-    const bool cached = IsCacheActive();
     bool hasPostfix = false;
     if (cached && m_cache->hasUrlPostfix) {
         hasPostfix = *m_cache->hasUrlPostfix;

@@ -318,6 +318,40 @@ TEST_F(PageFilesTest, PageTemplateComesFromThePageTheFolderOrDefault) {
     EXPECT_EQ(RaisedId<Kavo::ApplicationException>([&] { registry.GetPageTemplateFileName(&page, nullptr); }), 6266u);
 }
 
+TEST_F(PageFilesTest, OutputExtensionsFollowEachPagesTemplateWhileCached) {
+    designs.WriteTemplateFile("page.html", "");
+    designs.WriteTemplateFile("news.php", "");
+    designs.WriteTemplateFile("Default.HTM", "");
+    const auto news = MakeFolder("news");
+    const auto plain = MakeFolder("");
+    // Siblings with their own, their folder's and the default template, asked in turns: an
+    // answer kept for one page must not be handed to another.
+    const struct {
+        WebProjectFolder* folder;
+        const char* pageTemplate;
+        const char* ext;
+    } cases[] = {{news.get(), "", ".php"},   {news.get(), "page", ".html"}, {plain.get(), "", ".HTM"},
+                 {plain.get(), "news", ".php"}, {news.get(), "", ".php"},   {plain.get(), "page", ".html"}};
+    std::vector<boost::shared_ptr<WebPage>> pages;
+    for (const auto& c : cases) pages.push_back(MakePage(c.folder, c.pageTemplate));
+    web.SetCacheActive(true);
+    for (int round = 0; round < 2; ++round) {
+        for (std::size_t i = 0; i < pages.size(); ++i) {
+            CString name, ext;
+            web.PageManager->GetPageFileNameAndExt(pages[i].get(), blue.get(), name, ext);
+            EXPECT_EQ(ext, cases[i].ext) << i << " in round " << round;
+        }
+    }
+    // A missing template is not kept: it is asked again, and found once it exists.
+    const auto later = MakePage(news.get(), "later");
+    CString name, ext;
+    EXPECT_THROW(web.PageManager->GetPageFileNameAndExt(later.get(), blue.get(), name, ext), TemplateProjectException);
+    designs.WriteTemplateFile("later.txt", "");
+    web.PageManager->GetPageFileNameAndExt(later.get(), blue.get(), name, ext);
+    EXPECT_EQ(ext, ".txt");
+    web.SetCacheActive(false);
+}
+
 TEST_F(PageFilesTest, DefaultTemplateMissingNamesThePattern) {
     const auto page = MakePage(MakeFolder("").get(), "");
     try {

@@ -372,11 +372,15 @@ TEST_F(PageManager, ObjectIDsGetSuffixesThenAGuid) {
 
 TEST_F(PageManager, FileNameAndExtension) {
     WebPage page(&web);
-    page.ID = 42;
     page.FileType = ".html";
     CString name, ext;
-    Manager().GetPageFileNameAndExt(&page, nullptr, name, ext);
-    EXPECT_EQ("00000042", name);
+    // Without a file name the id, with at least eight digits.
+    for (const auto& [id, expected] : std::vector<std::pair<long, const char*>>{
+             {42, "00000042"}, {0, "00000000"}, {12345678, "12345678"}, {123456789, "123456789"}, {-5, "-0000005"}}) {
+        page.ID = id;
+        Manager().GetPageFileNameAndExt(&page, nullptr, name, ext);
+        EXPECT_EQ(expected, name) << id;
+    }
     EXPECT_EQ(".html", ext);
     page.FileName = "about";
     Manager().GetPageFileNameAndExt(&page, nullptr, name, ext);
@@ -466,6 +470,10 @@ TEST_F(PageManager, RelativePaths) {
     CString deep;
     for (int i = 0; i < 30; ++i) deep += "/d";
     EXPECT_EQ("y.html", Manager().GetRelativePathFromTo(deep.Left(28 * 2) + "/x.html", deep.Left(28 * 2) + "/y.html"));
+    // A path to itself counts its segments against the same limit as any other.
+    EXPECT_EQ("x.html", Manager().GetRelativePathFromTo(deep.Left(27 * 2) + "/x.html", deep.Left(27 * 2) + "/x.html"));
+    EXPECT_THROW(Manager().GetRelativePathFromTo(deep.Left(28 * 2) + "/x.html", deep.Left(28 * 2) + "/x.html"),
+                 Kavo::ApplicationException);
     try {
         Manager().GetRelativePathFromTo(deep + "/x.html", deep + "/y.html");
         FAIL() << "no exception";
