@@ -398,8 +398,22 @@ struct SiteBuilder::BuildMemo {
             if (!frameset) prepared = std::make_unique<PreparedText>(text, Common::Template::ScanGridMarkup(text));
         }
     };
-    std::map<std::string, PageTemplate> templates; // by file
-    std::unordered_map<std::string, Kavo::IO::Filename> templateFiles; // by design, parent page, page's template name
+    std::map<std::string, PageTemplate, std::less<>> templates; // by file
+    std::unordered_map<std::string, Kavo::IO::Filename> templateFiles; // by design and template name
+    // The project folder of the pages of one parent: their template and menu ask for it.
+    std::unordered_map<long, boost::shared_ptr<WebProjectFolder>> folders; // by parent page
+    const boost::shared_ptr<WebProjectFolder>& FolderOf(const WebPage& page) {
+        const auto [found, added] = folders.try_emplace(page.ParentPageID);
+        if (added) {
+            try {
+                found->second = page.GetProjectFolder();
+            } catch (...) {
+                folders.erase(found); // the next page asks again, and is told the same
+                throw;
+            }
+        }
+        return found->second;
+    }
     std::map<long, WebPageManager::PageList> siblings; // by parent page id
     // A sibling menu's entries as the other pages of one output folder show them: the
     // relative URL depends on the folders, not on which of those pages links.
@@ -614,39 +628,51 @@ void SiteBuilder::MarkPageForBuild(const WebPageItem& item) {
 CString SiteBuilder::RenderPage(WebPage& page, BuildReport& report) {
     if (!m_template) m_template = m_web.GetPrimaryTemplate();
     if (!m_template) throw Kavo::ApplicationException("The web project has no primary template project.");
-    // The file depends on the page's template name, or else its project folder's, and so
-    // is the same for the pages of one parent: during a build it is looked up once for them.
+    // The file depends on the page's template name, or else its project folder's (the same
+    // for the pages of one parent), then "default": during a build the folder's name is
+    // looked up once per parent and the file once per name.
     std::string fileKey;
-    Kavo::IO::Filename file;
-    if (m_memo) {
-        fileKey = MemoKey(m_template.get(), page.ParentPageID, page.Template.view());
-        if (const auto found = m_memo->templateFiles.find(fileKey); found != m_memo->templateFiles.end())
-            file = found->second;
+    Kavo::IO::Filename looked;
+    const Kavo::IO::Filename* file = &looked; // the memo's, else looked
+    if (m_memo && !page.IsProjectFolder()) {
+        const CString* name = &page.Template;
+        if (name->IsEmpty()) {
+            const auto& folder = m_memo->FolderOf(page);
+            if (folder) name = &folder->Template;
+        }
+        MemoKeyInto(m_memo->key, m_template.get(), 0, name->IsEmpty() ? std::string_view("default") : name->view());
+        if (const auto found = m_memo->templateFiles.find(m_memo->key); found != m_memo->templateFiles.end())
+            file = &found->second;
+        else
+            fileKey = m_memo->key;
     }
-    if (file.IsEmpty()) {
-        file = m_web.GetTemplateProjectsManager()->GetPageTemplateFileName(&page, m_template.get());
-        if (m_memo) m_memo->templateFiles.emplace(std::move(fileKey), file);
+    if (file->IsEmpty()) {
+        looked = m_web.GetTemplateProjectsManager()->GetPageTemplateFileName(&page, m_template.get());
+        if (!fileKey.empty()) file = &m_memo->templateFiles.emplace(std::move(fileKey), looked).first->second;
     }
-    m_templateFile = file.GetPath();
+    m_templateFile = file->GetPath();
     m_pageRelative = m_web.GetTemplateProjectsManager()->GetRelativePageFileName(&page, m_template.get()).GetPath();
     // During a build each page template is read and scanned once.
     BuildMemo::PageTemplate read;
     BuildMemo::PageTemplate* pageTemplate = &read;
     if (m_memo) {
-        const auto [found, added] = m_memo->templates.try_emplace(file.GetString());
+        // Found by the path in place: most pages find their template read already.
+        auto found = m_memo->templates.find(file->GetPath().view());
+        const bool added = found == m_memo->templates.end();
+        if (added) found = m_memo->templates.try_emplace(file->GetString()).first;
         pageTemplate = &found->second;
         if (added) {
             try {
-                found->second.Read(file.GetString());
+                found->second.Read(file->GetString());
             } catch (...) {
                 m_memo->templates.erase(found); // read again by the next page that needs it
                 throw;
             }
         }
     } else {
-        read.Read(file.GetString());
+        read.Read(file->GetString());
     }
-    if (!pageTemplate->exists) throw Kavo::ApplicationException("cannot read \"%s\"", file.GetString());
+    if (!pageTemplate->exists) throw Kavo::ApplicationException("cannot read \"%s\"", file->GetString());
     const std::string& text = pageTemplate->text;
     m_frames.clear();
     // A frameset's frame sources change per page, so its text is scanned again.
@@ -883,14 +909,20 @@ CString SiteBuilder::RenderDatabase(WebPage& page, WebDatabase& database, const 
 CString SiteBuilder::RenderNavigation(WebPage& page, const HtmlGridDefinition& grid, BuildReport& report) {
     WebPageManager::PageList own;
     const WebPageManager::PageList* found = &own;
+    const WebPageManager::PageList* known = nullptr;
+    if (m_memo && grid.Level <= 0)
+        if (const auto memo = m_memo->siblings.find(page.ParentPageID); memo != m_memo->siblings.end())
+            known = &memo->second;
+    const auto folderOf = [&] { return m_memo ? m_memo->FolderOf(page) : page.GetProjectFolder(); };
     if (grid.Level > 0) {
-        m_web.PageManager->GetPagesForLevel(own, page.GetProjectFolder().get(), page.ID, grid.Level);
-    } else if (m_memo && m_memo->siblings.count(page.ParentPageID)) {
+        m_web.PageManager->GetPagesForLevel(own, folderOf().get(), page.ID, grid.Level);
+    } else if (known) {
         // Siblings share their menu: asked for once per parent during a build.
-        found = &m_memo->siblings[page.ParentPageID];
+        found = known;
     } else {
-        if (page.IsParentPageAProjectFolder())
-            m_web.PageManager->GetGlobalPages(own, page.GetProjectFolder().get(), true, true);
+        // The parent is the project folder itself, as IsParentPageAProjectFolder tells.
+        if (const auto folder = folderOf(); folder->ID == page.ParentPageID)
+            m_web.PageManager->GetGlobalPages(own, folder.get(), true, true);
         else
             page.GetParentPage()->GetChildPages(own, true, true);
         if (m_memo) found = &(m_memo->siblings[page.ParentPageID] = std::move(own));
@@ -945,7 +977,10 @@ CString SiteBuilder::RenderNavigation(WebPage& page, const HtmlGridDefinition& g
         try {
             source = m_web.PageManager->GetVirtualPagePath(&page, m_template.get());
             const std::string_view folder = source.view().substr(0, source.view().rfind('/') + 1);
-            auto& entries = m_memo->navigation[MemoKey(m_template.get(), page.ParentPageID, names[0].view(), folder)];
+            MemoKeyInto(m_memo->key, m_template.get(), page.ParentPageID, names[0].view(), folder);
+            auto found = m_memo->navigation.find(m_memo->key);
+            if (found == m_memo->navigation.end()) found = m_memo->navigation.emplace(m_memo->key, pages.size()).first;
+            auto& entries = found->second;
             entries.resize(pages.size());
             shared = &entries;
         } catch (const std::exception&) {
