@@ -30,6 +30,10 @@ struct WebAttributeManager::Cache {
     std::map<CString, bool, CStringNoCaseLess> pageNamesRead;
     // The site's own attributes by name; null for a name without one.
     std::map<CString, AttributePtr, CStringNoCaseLess> global;
+    // Names as written that no page has an attribute of (their page rows all read), with
+    // the global attribute that every page sees: a build asks for them on every page.
+    static constexpr std::size_t kSameForAll = 16;
+    std::vector<std::pair<std::string, AttributePtr>> sameForAll;
     // Room kept for replacing placeholders: a build does it for every page.
     std::string scratch;
     std::vector<std::pair<std::string_view, AttributePtr>> resolved;
@@ -39,6 +43,7 @@ struct WebAttributeManager::Cache {
         byPageAndName.clear();
         pageNamesRead.clear();
         global.clear();
+        sameForAll.clear();
         std::string().swap(scratch);
     }
 };
@@ -194,12 +199,22 @@ void WebAttributeManager::GetDistinctNames(std::vector<CString>& names) const {
 
 AttributePtr WebAttributeManager::ResolveAttributeByName(const CString& name, const WebPage* const page) const {
     if (!page) return GetAttributeByName(name);
-    const auto read = page->ID > 0 && IsCacheActive() ? m_cache->pageNamesRead.find(name) : m_cache->pageNamesRead.end();
+    const bool cached = page->ID > 0 && IsCacheActive();
+    if (cached)
+        for (const auto& [written, global] : m_cache->sameForAll)
+            if (written == name.view()) return global;
+    const auto read = cached ? m_cache->pageNamesRead.find(name) : m_cache->pageNamesRead.end();
     if (read != m_cache->pageNamesRead.end()) {
         // The rows of that name of every page are cached: a page without one needs no
         // object for its miss, as every page of a build asks this. With no page having
         // one, no ancestor needs asking.
-        if (!read->second) return GetAttributeByName(name);
+        if (!read->second) {
+            AttributePtr global = GetAttributeByName(name);
+            // A cached one is shared anyway; a miss stays a new object per caller.
+            if (!global->IsEmpty() && m_cache->sameForAll.size() < Cache::kSameForAll)
+                m_cache->sameForAll.emplace_back(name.str(), global);
+            return global;
+        }
         const auto cachedFor = [&](long pageID) {
             const auto entry = m_cache->byPageAndName.find(pageID);
             if (entry == m_cache->byPageAndName.end()) return AttributePtr();

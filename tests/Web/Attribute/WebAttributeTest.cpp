@@ -215,6 +215,10 @@ TEST_F(WebAttributeTest, ResolvingUpTheTreeWithTheCacheGivesWhatTheTableGives) {
     web.SetCacheActive(true);
     EXPECT_EQ(answers(), fromTable);
     EXPECT_EQ(answers(), fromTable) << "asked again, from the cache";
+    // A page that takes up a name only the site had is seen at once.
+    Put("footer", "from b", b.get());
+    EXPECT_EQ(web.AttributeManager->ResolveAttributeByName("Footer", c.get())->Value, "from b");
+    EXPECT_EQ(web.AttributeManager->ResolveAttributeByName("Footer", a.get())->Value, "site only");
     web.SetCacheActive(false);
 }
 
