@@ -37,6 +37,11 @@ struct WebAttributeManager::Cache {
     // Room kept for replacing placeholders: a build does it for every page.
     std::string scratch;
     std::vector<std::pair<std::string_view, AttributePtr>> resolved;
+    struct Placeholder {
+        std::size_t begin, end; // "#attribute(" up to and with ")"
+        std::size_t value;      // in resolved
+    };
+    std::vector<Placeholder> found;
 
     void Clear() {
         byID.clear();
@@ -273,30 +278,45 @@ void WebAttributeManager::ReplaceAttributePlaceholders(std::string& text, const 
     const std::string_view source = text;
     std::size_t position = source.find(opening);
     if (position == std::string_view::npos) return;
-    std::string& result = m_cache->scratch;
-    result.clear();
-    result.reserve(source.size());
-    result.append(source.substr(0, position));
     // Page URLs each carry "#attribute(url_postfix)": each name is looked up once per text.
     // A text names few: a list beats a map.
     auto& resolved = m_cache->resolved;
     resolved.clear();
+    auto& found = m_cache->found;
+    found.clear();
+    std::size_t moved = 0; // bytes that replacing in place would move
     while (position < source.size()) {
         const std::size_t start = source.find(opening, position);
         const std::size_t nameStart = start == std::string_view::npos ? start : start + opening.size();
         const std::size_t end = start == std::string_view::npos ? start : source.find(')', nameStart);
         if (end == std::string_view::npos) break;
-        result.append(source.substr(position, start - position));
         const std::string_view name = source.substr(nameStart, end - nameStart);
         auto known = std::find_if(resolved.begin(), resolved.end(), [&](const auto& each) { return each.first == name; });
         if (known == resolved.end())
             known = resolved.emplace(resolved.end(), name, ResolveAttributeByName(CString(name), page));
-        result.append(known->second->Value.view());
+        found.push_back({start, end + 1, static_cast<std::size_t>(known - resolved.begin())});
+        moved += source.size() - end - 1;
         position = end + 1;
     }
-    if (position < source.size()) result.append(source.substr(position));
+    if (moved <= source.size()) {
+        // A few placeholders near the end, as a page's footer holds: each is replaced where
+        // it stands, the last first, moving only what follows it.
+        for (auto each = found.rbegin(); each != found.rend(); ++each)
+            text.replace(each->begin, each->end - each->begin, resolved[each->value].second->Value.view());
+    } else {
+        std::string& result = m_cache->scratch;
+        result.clear();
+        result.reserve(source.size());
+        std::size_t copied = 0;
+        for (const auto& each : found) {
+            result.append(source.substr(copied, each.begin - copied));
+            result.append(resolved[each.value].second->Value.view());
+            copied = each.end;
+        }
+        result.append(source.substr(copied));
+        text.swap(result); // the text's old room is kept for the next one
+    }
     resolved.clear();
-    text.swap(result); // the text's old room is kept for the next one
 }
 
 } // namespace Common::Webbing
