@@ -200,16 +200,21 @@ void AppendEscapedHtml(std::string& out, std::string_view text) {
     std::size_t run = 0;
     std::size_t at = 0;
 #if defined(__SSE2__)
-    // Sixteen bytes at a time up to the first one to escape.
-    const __m128i amp = _mm_set1_epi8('&'), lt = _mm_set1_epi8('<'), gt = _mm_set1_epi8('>'),
-                  quot = _mm_set1_epi8('"'), apos = _mm_set1_epi8('\'');
-    for (; at + 16 <= size; at += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+    // Sixteen bytes at a time up to the first block with one to escape; a short rest is
+    // looked at in a copy, as reading past the text is not allowed.
+    const auto anyToEscape = [](const char* block) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
         const __m128i hits = _mm_or_si128(
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, amp), _mm_cmpeq_epi8(bytes, lt)),
-                         _mm_or_si128(_mm_cmpeq_epi8(bytes, gt), _mm_cmpeq_epi8(bytes, quot))),
-            _mm_cmpeq_epi8(bytes, apos));
-        if (_mm_movemask_epi8(hits) != 0) break;
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('&')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('<'))),
+                         _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('>')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')))),
+            _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\'')));
+        return _mm_movemask_epi8(hits) != 0;
+    };
+    while (at + 16 <= size && !anyToEscape(data + at)) at += 16;
+    if (at < size && size - at < 16) {
+        char rest[16] = {};
+        std::memcpy(rest, data + at, size - at);
+        if (!anyToEscape(rest)) at = size;
     }
 #endif
     for (; at < size; ++at) {

@@ -247,40 +247,44 @@ public:
     void Begin() {
         if (m_plain) return;
         if (m_cells == 0) {
-            m_out += m_frame.StartCode.view();
+            Put(m_frame.StartCode);
             StartRow();
         } else if (m_inRow == m_columns) {
             EndRow();
-            m_out += m_frame.RowSeparatorCode.view();
+            Put(m_frame.RowSeparatorCode);
             ++m_row;
             StartRow();
         } else {
-            m_out += m_frame.ColumnSeparatorCode.view();
+            Put(m_frame.ColumnSeparatorCode);
         }
-        m_out += m_frame.ColumnStartCode.view();
+        Put(m_frame.ColumnStartCode);
     }
     void End() {
         ++m_cells;
         ++m_inRow;
-        if (!m_plain) m_out += m_frame.ColumnEndCode.view();
+        if (!m_plain) Put(m_frame.ColumnEndCode);
     }
     void Finish() {
         if (m_plain) return;
         if (m_cells == 0) {
-            m_out += m_frame.EmptyGridCode.view();
+            Put(m_frame.EmptyGridCode);
             return;
         }
         EndRow();
-        m_out += m_frame.EndCode.view();
+        Put(m_frame.EndCode);
     }
 
 private:
+    // Most codes of a grid template are empty: those cost nothing.
+    void Put(const CString& code) {
+        if (!code.IsEmpty()) m_out += code.view();
+    }
     // Rows of both kinds take turns: the first kind, the second, the first...
     void StartRow() {
-        m_out += (m_row % 2 == 1 ? m_frame.Row2StartCode : m_frame.Row1StartCode).view();
+        Put(m_row % 2 == 1 ? m_frame.Row2StartCode : m_frame.Row1StartCode);
         m_inRow = 0;
     }
-    void EndRow() { m_out += (m_row % 2 == 1 ? m_frame.Row2EndCode : m_frame.Row1EndCode).view(); }
+    void EndRow() { Put(m_row % 2 == 1 ? m_frame.Row2EndCode : m_frame.Row1EndCode); }
 
     std::string& m_out;
     const GridTemplate& m_frame;
