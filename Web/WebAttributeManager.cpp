@@ -30,15 +30,25 @@ struct WebAttributeManager::Cache {
     std::map<CString, bool, CStringNoCaseLess> pageNamesRead;
     // The site's own attributes by name; null for a name without one.
     std::map<CString, AttributePtr, CStringNoCaseLess> global;
+    // Names as written that no page has an attribute of (their page rows all read), with
+    // the global attribute that every page sees: a build asks for them on every page.
+    static constexpr std::size_t kSameForAll = 16;
+    std::vector<std::pair<std::string, AttributePtr>> sameForAll;
     // Room kept for replacing placeholders: a build does it for every page.
     std::string scratch;
     std::vector<std::pair<std::string_view, AttributePtr>> resolved;
+    struct Placeholder {
+        std::size_t begin, end; // "#attribute(" up to and with ")"
+        std::size_t value;      // in resolved
+    };
+    std::vector<Placeholder> found;
 
     void Clear() {
         byID.clear();
         byPageAndName.clear();
         pageNamesRead.clear();
         global.clear();
+        sameForAll.clear();
         std::string().swap(scratch);
     }
 };
@@ -194,12 +204,22 @@ void WebAttributeManager::GetDistinctNames(std::vector<CString>& names) const {
 
 AttributePtr WebAttributeManager::ResolveAttributeByName(const CString& name, const WebPage* const page) const {
     if (!page) return GetAttributeByName(name);
-    const auto read = page->ID > 0 && IsCacheActive() ? m_cache->pageNamesRead.find(name) : m_cache->pageNamesRead.end();
+    const bool cached = page->ID > 0 && IsCacheActive();
+    if (cached)
+        for (const auto& [written, global] : m_cache->sameForAll)
+            if (written == name.view()) return global;
+    const auto read = cached ? m_cache->pageNamesRead.find(name) : m_cache->pageNamesRead.end();
     if (read != m_cache->pageNamesRead.end()) {
         // The rows of that name of every page are cached: a page without one needs no
         // object for its miss, as every page of a build asks this. With no page having
         // one, no ancestor needs asking.
-        if (!read->second) return GetAttributeByName(name);
+        if (!read->second) {
+            AttributePtr global = GetAttributeByName(name);
+            // A cached one is shared anyway; a miss stays a new object per caller.
+            if (!global->IsEmpty() && m_cache->sameForAll.size() < Cache::kSameForAll)
+                m_cache->sameForAll.emplace_back(name.str(), global);
+            return global;
+        }
         const auto cachedFor = [&](long pageID) {
             const auto entry = m_cache->byPageAndName.find(pageID);
             if (entry == m_cache->byPageAndName.end()) return AttributePtr();
@@ -258,30 +278,45 @@ void WebAttributeManager::ReplaceAttributePlaceholders(std::string& text, const 
     const std::string_view source = text;
     std::size_t position = source.find(opening);
     if (position == std::string_view::npos) return;
-    std::string& result = m_cache->scratch;
-    result.clear();
-    result.reserve(source.size());
-    result.append(source.substr(0, position));
     // Page URLs each carry "#attribute(url_postfix)": each name is looked up once per text.
     // A text names few: a list beats a map.
     auto& resolved = m_cache->resolved;
     resolved.clear();
+    auto& found = m_cache->found;
+    found.clear();
+    std::size_t moved = 0; // bytes that replacing in place would move
     while (position < source.size()) {
         const std::size_t start = source.find(opening, position);
         const std::size_t nameStart = start == std::string_view::npos ? start : start + opening.size();
         const std::size_t end = start == std::string_view::npos ? start : source.find(')', nameStart);
         if (end == std::string_view::npos) break;
-        result.append(source.substr(position, start - position));
         const std::string_view name = source.substr(nameStart, end - nameStart);
         auto known = std::find_if(resolved.begin(), resolved.end(), [&](const auto& each) { return each.first == name; });
         if (known == resolved.end())
             known = resolved.emplace(resolved.end(), name, ResolveAttributeByName(CString(name), page));
-        result.append(known->second->Value.view());
+        found.push_back({start, end + 1, static_cast<std::size_t>(known - resolved.begin())});
+        moved += source.size() - end - 1;
         position = end + 1;
     }
-    if (position < source.size()) result.append(source.substr(position));
+    if (moved <= source.size()) {
+        // A few placeholders near the end, as a page's footer holds: each is replaced where
+        // it stands, the last first, moving only what follows it.
+        for (auto each = found.rbegin(); each != found.rend(); ++each)
+            text.replace(each->begin, each->end - each->begin, resolved[each->value].second->Value.view());
+    } else {
+        std::string& result = m_cache->scratch;
+        result.clear();
+        result.reserve(source.size());
+        std::size_t copied = 0;
+        for (const auto& each : found) {
+            result.append(source.substr(copied, each.begin - copied));
+            result.append(resolved[each.value].second->Value.view());
+            copied = each.end;
+        }
+        result.append(source.substr(copied));
+        text.swap(result); // the text's old room is kept for the next one
+    }
     resolved.clear();
-    text.swap(result); // the text's old room is kept for the next one
 }
 
 } // namespace Common::Webbing

@@ -5,6 +5,10 @@
 #include <array>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Common::Webbing::Generator {
 
 namespace {
@@ -194,7 +198,26 @@ void AppendEscapedHtml(std::string& out, std::string_view text) {
     const char* const data = text.data();
     const std::size_t size = text.size();
     std::size_t run = 0;
-    for (std::size_t at = 0; at < size; ++at) {
+    std::size_t at = 0;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time up to the first block with one to escape; a short rest is
+    // looked at in a copy, as reading past the text is not allowed.
+    const auto anyToEscape = [](const char* block) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
+        const __m128i hits = _mm_or_si128(
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('&')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('<'))),
+                         _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('>')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')))),
+            _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\'')));
+        return _mm_movemask_epi8(hits) != 0;
+    };
+    while (at + 16 <= size && !anyToEscape(data + at)) at += 16;
+    if (at < size && size - at < 16) {
+        char rest[16] = {};
+        std::memcpy(rest, data + at, size - at);
+        if (!anyToEscape(rest)) at = size;
+    }
+#endif
+    for (; at < size; ++at) {
         const unsigned char kind = escapes[static_cast<unsigned char>(data[at])];
         if (kind == 0) continue;
         out.append(data + run, at - run);
@@ -202,6 +225,17 @@ void AppendEscapedHtml(std::string& out, std::string_view text) {
         run = at + 1;
     }
     out.append(data + run, size - run);
+}
+
+bool IItemMarkupValues::AppendFieldText(std::string& out, const CString& name) const {
+    CString text;
+    bool isMarkup = false;
+    if (!GetFieldText(name, text, isMarkup)) return false;
+    if (isMarkup)
+        out.append(text.view());
+    else
+        AppendEscapedHtml(out, text.view());
+    return true;
 }
 
 CString EscapeHtml(std::string_view text) {
@@ -234,7 +268,7 @@ void AppendItemMarkup(std::string& out, std::string_view text, const ItemMarkupS
     auto malformed = scan.Malformed.begin();
     std::size_t lineCountedTo = 0;
     int line = 1;
-    CString value; // one buffer for the values of all elements
+    CString value; // one buffer for the labels of all elements
     while (element != scan.Elements.end() || malformed != scan.Malformed.end()) {
         const bool takeElement = malformed == scan.Malformed.end() ||
                                  (element != scan.Elements.end() && element->Begin < malformed->first);
@@ -254,17 +288,9 @@ void AppendItemMarkup(std::string& out, std::string_view text, const ItemMarkupS
             problems->push_back({line, CString(fmt::format("no field named \"{}\"", e.Name.GetString()))});
         };
         switch (e.Kind) {
-        case ItemMarkup::KindField: {
-            bool isMarkup = false;
-            value.Empty();
-            if (!values.GetFieldText(e.Name, value, isMarkup))
-                missingField();
-            else if (isMarkup)
-                out.append(value.view());
-            else
-                AppendEscapedHtml(out, value.view());
+        case ItemMarkup::KindField:
+            if (!values.AppendFieldText(out, e.Name)) missingField();
             break;
-        }
         case ItemMarkup::KindLabel:
             value.Empty();
             if (!values.GetFieldLabel(e.Name, value))

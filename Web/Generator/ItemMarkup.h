@@ -50,11 +50,15 @@ struct ItemMarkupScan {
 KTWEB_API ItemMarkupScan ScanItemMarkup(std::string_view text);
 
 // What the markup asks of the item and page being rendered.
-class IItemMarkupValues {
+class KTWEB_API IItemMarkupValues {
 public:
     virtual ~IItemMarkupValues() = default;
     // False when the item has no such field. isMarkup: the text goes out as it stands.
     virtual bool GetFieldText(const CString& name, CString& text, bool& isMarkup) const = 0;
+    // The field's text appended to out as a page shows it: as it stands when it holds
+    // markup, else escaped. False when the item has no such field. By default through
+    // GetFieldText; an item whose values are at hand appends them without a copy.
+    virtual bool AppendFieldText(std::string& out, const CString& name) const;
     // False when the item has no such field.
     virtual bool GetFieldLabel(const CString& name, CString& label) const = 0;
     virtual CString GetPageName() const = 0;

@@ -25,6 +25,13 @@
 #include "Web/WebDatabaseItem.h"
 #include "Web/WebDatabaseStyle.h"
 #include "Web/WebFileChangeManager.h"
+#include "Web/WebGenericStyleFieldDefinitionCustom.h"
+#include "Web/WebGenericStyleFieldDefinitionInfoText.h"
+#include "Web/WebGenericStyleFieldDefinitionLine.h"
+#include "Web/WebGenericStyleFieldDefinitionMultiLine.h"
+#include "Web/WebGenericStyleFieldDefinitionMultiLineBr.h"
+#include "Web/WebGenericStyleFieldDefinitionMultiLineRelative.h"
+#include "Web/WebGenericStyleFieldDefinitionSingleLine.h"
 #include "Web/WebHelper.h"
 #include "Web/WebPage.h"
 #include "Web/WebPageItem.h"
@@ -44,8 +51,10 @@
 #include <array>
 #include <list>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
+#include <typeinfo>
 #include <unordered_map>
 
 namespace Common::Webbing::Generator {
@@ -66,38 +75,105 @@ bool HasObjectLink(std::string_view text) {
     return false;
 }
 
+// A style's field definitions as markup names them, each looked up once: the items
+// shown through one item template share their style.
+class StyleFields {
+public:
+    struct Field {
+        CString name;
+        WebStyleBase::FieldDefPtr definition; // null: the style has no field of that name
+        // Image and URL fields hold a link: the page needs its address, not the readable
+        // name their display text gives.
+        bool link = false;
+        bool markup = false;  // only the simple-HTML field holds markup
+        bool ownText = false; // a text value is its own display text
+    };
+
+    explicit StyleFields(boost::shared_ptr<WebStyleBase> style) : m_style(std::move(style)) {}
+
+    // The field of that name; valid until the next call.
+    const Field& Find(const CString& name) {
+        for (const Field& field : m_fields)
+            if (field.name == name) return field;
+        Field& field = m_fields.emplace_back();
+        field.name = name;
+        field.definition = m_style ? m_style->GetFieldByName(name) : nullptr;
+        const auto type = field.definition ? field.definition->get_FieldType()
+                                           : WebGenericStyleFieldDefinitionBase::FieldTypeUnknown;
+        field.link = type == WebGenericStyleFieldDefinitionBase::FieldTypeImageSelect ||
+                     type == WebGenericStyleFieldDefinitionBase::FieldTypeUrlSelect;
+        field.markup = type == WebGenericStyleFieldDefinitionBase::FieldTypeTextMultiLineRelative;
+        // Without a definition, and for links, the value's text is taken as it is; so it
+        // is by the classes that keep the base's FormatString.
+        const auto& kind = field.definition ? typeid(*field.definition) : typeid(void);
+        field.ownText = !field.definition || field.link || kind == typeid(WebGenericStyleFieldDefinitionSingleLine) ||
+                        kind == typeid(WebGenericStyleFieldDefinitionMultiLine) ||
+                        kind == typeid(WebGenericStyleFieldDefinitionMultiLineBr) ||
+                        kind == typeid(WebGenericStyleFieldDefinitionMultiLineRelative) ||
+                        kind == typeid(WebGenericStyleFieldDefinitionInfoText) ||
+                        kind == typeid(WebGenericStyleFieldDefinitionLine) ||
+                        kind == typeid(WebGenericStyleFieldDefinitionCustom);
+        return field;
+    }
+
+private:
+    boost::shared_ptr<WebStyleBase> m_style;
+    std::vector<Field> m_fields; // a few per template: a list beats a map
+};
+
 // What a template's markup sees of one article or database row on one page. links(text,
 // field) makes the object links of a field's text relative URLs in place.
 template <typename Links> class ItemValues : public IItemMarkupValues {
 public:
     using ValueMap = std::map<CString, _variant_t>;
-    ItemValues(const ValueMap& values, boost::shared_ptr<WebStyleBase> style, const CString& itemName,
-               COleDateTime date, WebPage& page, Links links)
-        : m_values(values), m_style(std::move(style)), m_itemName(itemName), m_date(date), m_page(page),
+    ItemValues(const ValueMap& values, StyleFields& fields, const CString& itemName, COleDateTime date, WebPage& page,
+               Links links)
+        : m_values(values), m_fields(fields), m_itemName(itemName), m_date(date), m_page(page),
           m_links(std::move(links)) {}
 
     bool GetFieldText(const CString& name, CString& text, bool& isMarkup) const override {
-        const auto field = m_style ? m_style->GetFieldByName(name) : nullptr;
-        const auto value = m_values.find(name);
-        if (!field && value == m_values.end()) return false;
+        const StyleFields::Field& field = m_fields.Find(name);
+        const auto value = FindValue(name);
+        if (!field.definition && value == m_values.end()) return false;
         if (value == m_values.end()) {
             text.Empty();
         } else {
-            // Image and URL fields hold a link: the page needs its address, not the
-            // readable name their display text gives.
-            const bool link = field && (field->get_FieldType() == WebGenericStyleFieldDefinitionBase::FieldTypeImageSelect ||
-                                        field->get_FieldType() == WebGenericStyleFieldDefinitionBase::FieldTypeUrlSelect);
-            text = field && !link ? field->FormatString(value->second) : Kavo::Convert::ToString(value->second);
+            text = field.definition && !field.link ? field.definition->FormatString(value->second)
+                                                   : Kavo::Convert::ToString(value->second);
             // Most values hold no object link: no need to name where they are.
             if (HasObjectLink(text.view())) m_links(text, name);
         }
-        // Only the simple-HTML field holds markup; every other text is shown as written.
-        isMarkup = field &&
-                   field->get_FieldType() == WebGenericStyleFieldDefinitionBase::FieldTypeTextMultiLineRelative;
+        isMarkup = field.markup;
+        return true;
+    }
+    bool AppendFieldText(std::string& out, const CString& name) const override {
+        const StyleFields::Field& field = m_fields.Find(name);
+        const auto value = FindValue(name);
+        if (!field.definition && value == m_values.end()) return false;
+        if (value == m_values.end()) return true;
+        // A text value goes out as it is stored, without a copy.
+        CString made;
+        std::string_view text;
+        if (field.ownText && value->second.GetType() == VT_BSTR) {
+            text = value->second.GetString().view();
+        } else {
+            made = field.definition && !field.link ? field.definition->FormatString(value->second)
+                                                   : Kavo::Convert::ToString(value->second);
+            text = made.view();
+        }
+        if (HasObjectLink(text)) {
+            if (text.data() != made.view().data()) made = CString(text);
+            m_links(made, name);
+            text = made.view();
+        }
+        if (field.markup)
+            out.append(text);
+        else
+            AppendEscapedHtml(out, text);
         return true;
     }
     bool GetFieldLabel(const CString& name, CString& label) const override {
-        const auto field = m_style ? m_style->GetFieldByName(name) : nullptr;
+        const auto& field = m_fields.Find(name).definition;
         if (!field) return false;
         label = field->Label.IsEmpty() ? field->Name : field->Label;
         return true;
@@ -108,8 +184,17 @@ public:
     COleDateTime GetDate() const override { return m_date; }
 
 private:
+    // An item holds a few values: comparing their names' lengths first beats the
+    // map's ordered comparisons.
+    ValueMap::const_iterator FindValue(const CString& name) const {
+        if (m_values.size() > 8) return m_values.find(name);
+        for (auto value = m_values.begin(); value != m_values.end(); ++value)
+            if (value->first == name) return value;
+        return m_values.end();
+    }
+
     const ValueMap& m_values;
-    boost::shared_ptr<WebStyleBase> m_style;
+    StyleFields& m_fields;
     const CString& m_itemName;
     COleDateTime m_date;
     WebPage& m_page;
@@ -162,40 +247,44 @@ public:
     void Begin() {
         if (m_plain) return;
         if (m_cells == 0) {
-            m_out += m_frame.StartCode.view();
+            Put(m_frame.StartCode);
             StartRow();
         } else if (m_inRow == m_columns) {
             EndRow();
-            m_out += m_frame.RowSeparatorCode.view();
+            Put(m_frame.RowSeparatorCode);
             ++m_row;
             StartRow();
         } else {
-            m_out += m_frame.ColumnSeparatorCode.view();
+            Put(m_frame.ColumnSeparatorCode);
         }
-        m_out += m_frame.ColumnStartCode.view();
+        Put(m_frame.ColumnStartCode);
     }
     void End() {
         ++m_cells;
         ++m_inRow;
-        if (!m_plain) m_out += m_frame.ColumnEndCode.view();
+        if (!m_plain) Put(m_frame.ColumnEndCode);
     }
     void Finish() {
         if (m_plain) return;
         if (m_cells == 0) {
-            m_out += m_frame.EmptyGridCode.view();
+            Put(m_frame.EmptyGridCode);
             return;
         }
         EndRow();
-        m_out += m_frame.EndCode.view();
+        Put(m_frame.EndCode);
     }
 
 private:
+    // Most codes of a grid template are empty: those cost nothing.
+    void Put(const CString& code) {
+        if (!code.IsEmpty()) m_out += code.view();
+    }
     // Rows of both kinds take turns: the first kind, the second, the first...
     void StartRow() {
-        m_out += (m_row % 2 == 1 ? m_frame.Row2StartCode : m_frame.Row1StartCode).view();
+        Put(m_row % 2 == 1 ? m_frame.Row2StartCode : m_frame.Row1StartCode);
         m_inRow = 0;
     }
-    void EndRow() { m_out += (m_row % 2 == 1 ? m_frame.Row2EndCode : m_frame.Row1EndCode).view(); }
+    void EndRow() { Put(m_row % 2 == 1 ? m_frame.Row2EndCode : m_frame.Row1EndCode); }
 
     std::string& m_out;
     const GridTemplate& m_frame;
@@ -351,6 +440,9 @@ struct PreparedText {
 struct SiteBuilder::ScannedItemTemplate {
     Common::Template::ItemTemplateManager::ItemTemplatePtr itemTemplate;
     ItemMarkupScan scan;
+    // An article template is looked up by its articles' style name: during a build they
+    // share the style, whose fields are found once for all of them.
+    mutable std::unique_ptr<StyleFields> articleFields;
 };
 
 struct SiteBuilder::BuildMemo {
@@ -501,12 +593,13 @@ BuildReport SiteBuilder::Build(bool all, const std::function<void(int done, int 
     outputBase.SetBackslash(false);
     WebFileChangeManager changes(&m_web);
     int done = 0;
+    CString text; // every page is rendered into the same room
     for (const auto& page : pages) {
         bool built = true;
         for (const auto& design : designs) {
             m_template = design;
             try {
-                const CString text = RenderPage(*page, report);
+                RenderPage(*page, report, text);
                 const CString relative = registry->GetRelativePageFileName(page.get(), design.get()).GetPath();
                 if (!StaysBelow(relative.GetString()))
                     throw Kavo::ApplicationException("its output file \"%s\" lies outside the output folder",
@@ -600,9 +693,10 @@ void SiteBuilder::RenderPages(bool all,
     m_memo->Take(pages);
     report.PagesToBuild += static_cast<int>(pages.size());
     const std::size_t firstProblem = report.Problems.size();
+    CString text; // every page is rendered into the same room
     for (const auto& page : pages) {
         try {
-            const CString text = RenderPage(*page, report);
+            RenderPage(*page, report, text);
             ++report.PagesBuilt;
             if (each) each(*page, m_pageRelative, text);
         } catch (const std::exception& error) {
@@ -626,6 +720,12 @@ void SiteBuilder::MarkPageForBuild(const WebPageItem& item) {
 }
 
 CString SiteBuilder::RenderPage(WebPage& page, BuildReport& report) {
+    CString text;
+    RenderPage(page, report, text);
+    return text;
+}
+
+void SiteBuilder::RenderPage(WebPage& page, BuildReport& report, CString& out) {
     if (!m_template) m_template = m_web.GetPrimaryTemplate();
     if (!m_template) throw Kavo::ApplicationException("The web project has no primary template project.");
     // The file depends on the page's template name, or else its project folder's (the same
@@ -677,12 +777,21 @@ CString SiteBuilder::RenderPage(WebPage& page, BuildReport& report) {
     m_frames.clear();
     // A frameset's frame sources change per page, so its text is scanned again.
     if (pageTemplate->frameset)
-        return RenderText(page, GridRenderers(*this).RenderFrames(page, text, report, m_frames), m_templateFile, report);
-    return RenderText(page, text, m_templateFile, report, pageTemplate->prepared.get());
+        RenderText(out.str(), page, GridRenderers(*this).RenderFrames(page, text, report, m_frames), m_templateFile,
+                   report);
+    else
+        RenderText(out.str(), page, text, m_templateFile, report, pageTemplate->prepared.get());
 }
 
 CString SiteBuilder::RenderText(WebPage& page, const std::string& text, const CString& file, BuildReport& report,
                                 const PreparedText* prepared) {
+    std::string out;
+    RenderText(out, page, text, file, report, prepared);
+    return CString(std::move(out));
+}
+
+void SiteBuilder::RenderText(std::string& out, WebPage& page, const std::string& text, const CString& file,
+                             BuildReport& report, const PreparedText* prepared) {
     std::unique_ptr<PreparedText> preparedHere;
     if (!prepared) {
         preparedHere = std::make_unique<PreparedText>(text, Common::Template::ScanGridMarkup(text));
@@ -692,7 +801,7 @@ CString SiteBuilder::RenderText(WebPage& page, const std::string& text, const CS
     const PageValues self(page, prepared->usesPageUrl ? m_web.PageManager->GetRelativeVirtualPageUrlFromTo(
                                                             &page, &page, m_template.get(), m_template.get())
                                                       : CString());
-    std::string out;
+    out.clear();
     // Pages of one template come out about as long as each other.
     out.reserve(std::max(prepared->lastSize + prepared->lastSize / 8, text.size() * 2));
     std::vector<MarkupProblem> problems;
@@ -725,7 +834,6 @@ CString SiteBuilder::RenderText(WebPage& page, const std::string& text, const CS
     if (!problems.empty()) Report(report, file, problems);
     m_web.AttributeManager->ReplaceAttributePlaceholders(out, &page);
     prepared->lastSize = out.size();
-    return CString(std::move(out));
 }
 
 void SiteBuilder::Report(BuildReport& report, const CString& file, const std::vector<MarkupProblem>& problems) const {
@@ -855,7 +963,15 @@ void SiteBuilder::RenderArticle(std::string& out, WebPage& page, WebArticle& art
                                                       article.Name.GetString(), file().GetString())));
         return;
     }
-    const ItemValues values(article.Values, article.GetStyle(), article.Name, article.DateChanged, page,
+    std::optional<StyleFields> own;
+    StyleFields* fields = nullptr;
+    if (m_memo) {
+        if (!scanned->articleFields) scanned->articleFields = std::make_unique<StyleFields>(article.GetStyle());
+        fields = scanned->articleFields.get();
+    } else {
+        fields = &own.emplace(article.GetStyle());
+    }
+    const ItemValues values(article.Values, *fields, article.Name, article.DateChanged, page,
                             [&](CString& text, const CString& field) {
         text = ResolveLinks(text, page,
                             CString(fmt::format("on page '{}', article '{}' [{}], field {}", page.Name.GetString(),
@@ -878,9 +994,10 @@ CString SiteBuilder::RenderDatabase(WebPage& page, WebDatabase& database, const 
     auto rowTemplate = templates->GetItemTemplate(name, ItemTemplate::TypeDatabase, database.DatabaseStyleName);
     if (rowTemplate->IsEmpty()) rowTemplate = templates->GetItemTemplate(name, ItemTemplate::TypeDatabase, "-");
     const boost::shared_ptr<WebStyleBase> style = database.GetStyle();
+    StyleFields fields(style);
     std::vector<std::vector<CString>> rows;
     for (const auto& row : database.get_Items()) {
-        const ItemValues values(row->Values, style, database.Name, database.DateChanged, page,
+        const ItemValues values(row->Values, fields, database.Name, database.DateChanged, page,
                                 [&](CString& text, const CString& field) {
             text = ResolveLinks(text, page,
                                 CString(fmt::format("on page '{}', database '{}' [{}], field {}", page.Name.GetString(),
@@ -1031,9 +1148,15 @@ CString SiteBuilder::Arrange(const std::vector<CString>& cells, const HtmlGridDe
                              int gridTemplateType) const {
     const auto frame = FindGridTemplate(grid.GridTemplateName, gridTemplateType);
     std::string out;
-    std::size_t size = 0;
-    for (const CString& cell : cells) size += cell.view().size();
-    out.reserve(size + size / 4);
+    // Room for the cells and every code around them, so that the text grows once.
+    std::size_t size = frame->StartCode.view().size() + frame->EndCode.view().size() +
+                       frame->EmptyGridCode.view().size();
+    const std::size_t perCell = frame->ColumnStartCode.view().size() + frame->ColumnEndCode.view().size() +
+                                frame->ColumnSeparatorCode.view().size() + frame->RowSeparatorCode.view().size() +
+                                std::max(frame->Row1StartCode.view().size() + frame->Row1EndCode.view().size(),
+                                         frame->Row2StartCode.view().size() + frame->Row2EndCode.view().size());
+    for (const CString& cell : cells) size += cell.view().size() + perCell;
+    out.reserve(size);
     GridWriter writer(out, *frame, grid.Cols > 0 ? static_cast<std::size_t>(grid.Cols) : 1);
     for (const CString& cell : cells) {
         writer.Begin();

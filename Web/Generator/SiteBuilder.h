@@ -99,10 +99,15 @@ public:
 private:
     friend class GridRenderers;
 
+    // RenderPage into out, whose room is kept: a build renders every page into one buffer.
+    void RenderPage(WebPage& page, BuildReport& report, CString& out);
     // text (a page template, or one of its frames, read from file) rendered for page.
     // prepared: made of text beforehand (a page template read once per build).
     CString RenderText(WebPage& page, const std::string& text, const CString& file, BuildReport& report,
                        const PreparedText* prepared = nullptr);
+    // The same into out, which is emptied first.
+    void RenderText(std::string& out, WebPage& page, const std::string& text, const CString& file,
+                    BuildReport& report, const PreparedText* prepared = nullptr);
     CString RenderGrid(WebPage& page, const Common::Template::HtmlGridDefinition& grid, BuildReport& report);
     // The area grid's rendering appended to out.
     void RenderArea(std::string& out, WebPage& page, const Common::Template::HtmlGridDefinition& grid,

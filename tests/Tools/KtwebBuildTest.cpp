@@ -266,6 +266,35 @@ TEST_F(KtwebBuild, OtherLinkedDesignsBuildIntoTheirSubfolders) {
     EXPECT_NE(Slurp(root("MySite/" + home)).find("<title>Home"), std::string::npos) << "the primary one as before";
 }
 
+TEST_F(KtwebBuild, ShowsEachFieldByItsDisplayText) {
+    // Text fields show their values as stored and other kinds their display text; a value
+    // without a field shows as it stands, a field without a value as nothing. Two articles
+    // of one style, so that the second meets what the first found.
+    const std::string commands[] = {
+        "add-style " + site + " Facts Note:text-multiline Day:datetime Blank:text-singleline",
+        "add-item-template " + design + " Standard Article Facts",
+        "add-item " + site + " 'Main$Home' Facts One --style Facts",
+        "add-item " + site + " 'Main$Home' Facts Two --style Facts",
+        "set-item-value " + site + " One_01 Note 'a & <b>'",
+        "set-item-value " + site + " One_01 Day 'not a date'",
+        "set-item-value " + site + " One_01 Extra '<i>x</i>'",
+        "set-item-value " + site + " Two_01 Note second",
+        "set-item-value " + site + " Two_01 Extra plain",
+    };
+    for (const std::string& command : commands) ASSERT_EQ(Ktweb(command).code, 0) << command;
+    {
+        DataTest::RawDatabase templates(root("Blue/Template.mdb"));
+        templates.Exec("UPDATE ItemTemplate SET Text = '[<kt:field name=\"Note\"/>|<kt:field name=\"Day\"/>|"
+                       "<kt:field name=\"Extra\"/>|<kt:field name=\"Blank\"/>]'");
+    }
+    std::ofstream(root("Blue/templates/default.html")) << "<kt:grid type=\"area\">Facts</kt:grid>";
+    const Result built = Ktweb("build " + site + " --all");
+    EXPECT_EQ(built.code, 1) << built.out; // Lost has no page template
+    EXPECT_EQ(built.out.find("no field named"), std::string::npos) << built.out;
+    EXPECT_EQ(Slurp(root("MySite/" + FileOf("Home"))),
+              "[a &amp; &lt;b&gt;|Invalid DateTime|&lt;i&gt;x&lt;/i&gt;|][second||plain|]");
+}
+
 TEST_F(KtwebBuild, LaysItemsOutInRowsOfBothKindsWithSeparators) {
     for (const char* name : {"B", "C"})
         ASSERT_EQ(Ktweb("add-item " + site + " 'Main$Home' Content " + name + " --style News").code, 0);

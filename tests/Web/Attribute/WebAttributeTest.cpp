@@ -215,6 +215,10 @@ TEST_F(WebAttributeTest, ResolvingUpTheTreeWithTheCacheGivesWhatTheTableGives) {
     web.SetCacheActive(true);
     EXPECT_EQ(answers(), fromTable);
     EXPECT_EQ(answers(), fromTable) << "asked again, from the cache";
+    // A page that takes up a name only the site had is seen at once.
+    Put("footer", "from b", b.get());
+    EXPECT_EQ(web.AttributeManager->ResolveAttributeByName("Footer", c.get())->Value, "from b");
+    EXPECT_EQ(web.AttributeManager->ResolveAttributeByName("Footer", a.get())->Value, "site only");
     web.SetCacheActive(false);
 }
 
@@ -235,6 +239,10 @@ TEST_F(WebAttributeTest, PlaceholdersTakeTheValueThePageSees) {
         {"", a.get(), ""},
         // A value holding a placeholder is put in as it is, not replaced again.
         {"#attribute(self)#attribute(self)", a.get(), "<#attribute(self)><#attribute(self)>"},
+        // Placeholders near the end are replaced where they stand, many early ones in a copy.
+        {"a#attribute(self)b#attribute(nowhere)", a.get(), "a<#attribute(self)>b"},
+        {"#attribute(url_postfix)#attribute(url_postfix)#attribute(url_postfix)end", c.get(),
+         "?lang=de?lang=de?lang=deend"},
     };
     for (const auto& each : cases) {
         EXPECT_EQ(web.AttributeManager->ReplaceAttributePlaceholders(CString(each.text), each.page), each.expected)

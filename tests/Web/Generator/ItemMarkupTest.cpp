@@ -107,6 +107,11 @@ TEST(ItemMarkup, EscapingReplacesOnlyTheFiveCharacters) {
         {"<a>", "&lt;a&gt;"},
         {"x&&y", "x&amp;&amp;y"},
         {"Caf\xC3\xA9 \xE2\x82\xAC", "Caf\xC3\xA9 \xE2\x82\xAC"}, // bytes beyond ASCII stay
+        // Long texts are read in blocks: characters at a block's first and last byte, in
+        // a later block, and in the short tail.
+        {"<123456789abcde>0123456789abcdef", "&lt;123456789abcde&gt;0123456789abcdef"},
+        {"0123456789abcdef0123456789abcde'xy\"", "0123456789abcdef0123456789abcde&#39;xy&quot;"},
+        {"a long plain text without any of them", "a long plain text without any of them"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(EscapeHtml(c.text), c.expected) << c.text;
