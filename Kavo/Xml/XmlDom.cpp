@@ -749,8 +749,12 @@ bool ReadPlainChildTexts(std::string_view s, std::string_view rootName, std::str
     const auto skipSpace = [&] {
         while (pos < s.size() && IsSpace(s[pos])) ++pos;
     };
+    // The words are short: compared here rather than through a library call each.
     const auto take = [&](std::string_view word) {
-        if (s.size() - pos < word.size() || std::memcmp(s.data() + pos, word.data(), word.size()) != 0) return false;
+        if (s.size() - pos < word.size()) return false;
+        const char* const at = s.data() + pos;
+        for (std::size_t i = 0; i < word.size(); ++i)
+            if (at[i] != word[i]) return false;
         pos += word.size();
         return true;
     };
@@ -801,7 +805,7 @@ bool ReadPlainChildTexts(std::string_view s, std::string_view rootName, std::str
             }
             if (!take(">")) return false;
             const std::size_t begin = pos;
-            if (s.substr(pos, CDataOpen.size()) == CDataOpen) {
+            if (s.compare(pos, CDataOpen.size(), CDataOpen) == 0) {
                 child.cdata = true;
                 while (take(CDataOpen)) {
                     const std::size_t end = s.find(CDataClose, pos);
