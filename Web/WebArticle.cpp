@@ -21,6 +21,7 @@
 #include "Web/WebProject.h"
 
 #include <list>
+#include <string_view>
 #include <vector>
 
 namespace Common::Webbing {
@@ -72,8 +73,26 @@ void WebArticle::Load(DataRecordset& row) {
     Index = m_indexDeferred ? CString() : row.GetText("Article.Index");
     // Loading merges into the map: start from the row's values alone.
     Values.clear();
+    LoadValuesOfRow(values.view());
+}
+
+void WebArticle::LoadRenderingContent(DataRecordset& row) {
+    ArticleStyleName = row.GetText(RenderingContentColumn + 1);
+    ItemTemplateName = row.GetText(RenderingContentColumn + 2);
+    Index.Empty();
+    Values.clear();
+    std::string_view values;
+    if (row.GetTextView(RenderingContentColumn + 3, values)) {
+        LoadValuesOfRow(values);
+        return;
+    }
+    const CString copied = row.GetText(RenderingContentColumn + 3);
+    LoadValuesOfRow(copied.view());
+}
+
+void WebArticle::LoadValuesOfRow(std::string_view xml) {
     try {
-        LoadValues(values);
+        LoadValueText(xml);
     } catch (const Kavo::Xml::XmlException& e) {
         if (!e.IsParseError()) throw;
         // Say which article is damaged; the position stays that in the stored text.
@@ -245,15 +264,21 @@ CString WebArticle::GetRawFieldValuesXml() const {
     return row.Eof() ? CString() : row.GetText("FieldValues");
 }
 
-void WebArticle::LoadValues(const CString& xml) {
-    if (xml.IsEmpty()) return;
+void WebArticle::LoadValues(const CString& xml) { LoadValueText(xml.view()); }
+
+void WebArticle::LoadValueText(std::string_view xml) {
+    if (xml.empty()) return;
     // Text read from the database is valid UTF-8 already (the data layer repairs it on read),
     // so the check for legacy encodings that loading from outside needs is left out; and no
     // document is built, as this runs for every article of every list. Stored in name order,
     // so the end is the right hint for each.
-    Kavo::Xml::DomDocument::ForEachChildText(xml, "fields", "field", "name", [this](CString&& name, CString&& text) {
-        Values.insert_or_assign(Values.end(), std::move(name), _variant_t(std::move(text)));
-    });
+    Kavo::Xml::DomDocument::ForEachChildText(
+        xml, "fields", "field", "name",
+        [](void* context, CString&& name, CString&& text) {
+            auto& values = *static_cast<FieldValueMap*>(context);
+            values.insert_or_assign(values.end(), std::move(name), _variant_t(std::move(text)));
+        },
+        &Values);
 }
 
 CString WebArticle::StoreValues() const {

@@ -9,6 +9,7 @@
 #include <boost/shared_ptr.hpp>
 
 #include <map>
+#include <string_view>
 
 namespace Common::Webbing {
 
@@ -86,11 +87,18 @@ protected:
     CString StoreValues() const override;
     void AnnounceChange(bool before, bool deleting) override;
     void ReadLeftOutContent(WebProject* const web, long id) override;
+    void LoadRenderingContent(Kavo::Data::DataRecordset& row) override;
     void AnnouncePositionChange(bool before) override;
 
     // Picks ItemTemplateName when it is empty: "standard" (any letter case) or else the
     // first of the names every linked template project offers for the style.
     void ChooseItemTemplate();
+
+private:
+    // LoadValues over a view of the text.
+    void LoadValueText(std::string_view xml);
+    // LoadValueText for a loaded row: a damaged text is reported with the article's name.
+    void LoadValuesOfRow(std::string_view xml);
 };
 
 } // namespace Common::Webbing

@@ -90,6 +90,12 @@ void WebDatabase::Load(DataRecordset& row) {
     Index = m_indexDeferred ? CString() : row.GetText("Database.Index");
 }
 
+void WebDatabase::LoadRenderingContent(DataRecordset& row) {
+    DatabaseStyleName = row.GetText(RenderingContentColumn + 5);
+    LoadValues(row.GetText(RenderingContentColumn + 6));
+    Index.Empty();
+}
+
 void WebDatabase::Store() {
     StoreWithContent("[Database]", "SELECT * FROM [Database] WHERE [ID]=%d", [this](DataRecordset& row) {
         row["DatabaseStyle"] = DatabaseStyleName;

@@ -95,6 +95,7 @@ protected:
     CString StoreValues() const override;
     void AnnounceChange(bool before, bool deleting) override;
     void AnnouncePositionChange(bool before) override;
+    void LoadRenderingContent(Kavo::Data::DataRecordset& row) override;
 
     friend class WebDatabaseItem;
 

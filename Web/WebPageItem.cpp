@@ -111,6 +111,37 @@ void WebPageItem::Load(DataRecordset& row) {
     if (!m_backpackDeferred) BackpackInfos = Web(GetWeb()).ReadBackpackInfos(ID, kBackpackType);
 }
 
+// Kept in step with LoadForRenderingByPosition and the content classes' LoadRenderingContent.
+const char* const WebPageItem::RenderingColumns =
+    "[PageItem.ID],[PageID],[Area],[WorkflowState],[Position],[Name],[ObjectID],[DateChanged],[Active],"
+    "[ActiveBegin],[ActiveEnd],[RowVersion],[Article.ID],[ArticleStyle],[ItemTemplate],[Article.FieldValues],"
+    "[Database.ID],[DatabaseStyle],[Database.FieldValues]";
+
+int WebPageItem::RenderingRowType(const DataRecordset& row) {
+    // A content row's key, or else its style, tells.
+    if (!row.IsNull(RenderingContentColumn) || !row.IsNull(RenderingContentColumn + 1)) return ItemTypeArticle;
+    if (!row.IsNull(RenderingContentColumn + 4) || !row.IsNull(RenderingContentColumn + 5)) return ItemTypeDatabase;
+    return -1;
+}
+
+void WebPageItem::LoadForRenderingByPosition(DataRecordset& row) {
+    ID = row.GetLong(0);
+    PageID = row.GetLong(1);
+    Area = row.GetText(2);
+    WorkflowState = row.GetLong(3);
+    Position = row.GetLong(4);
+    Name = row.GetText(5);
+    ObjectID = row.GetText(6);
+    DateChanged = row.GetDate(7);
+    Active = row.GetBool(8);
+    ActiveBegin = row.GetDate(9);
+    ActiveEnd = row.GetDate(10);
+    // Never left out: the check against other writers depends on it.
+    m_rowVersion = row.GetLong(11);
+    m_leftOut = true;
+    LoadRenderingContent(row);
+}
+
 void WebPageItem::LoadLeftOutFields(DataRecordset& row) {
     DateCreated = row.GetDate("DateCreated");
     Creator = row.GetText("Creator");

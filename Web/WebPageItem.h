@@ -146,6 +146,17 @@ public:
         }
         m_renderingDeferred = false;
     }
+    // The item view's columns that LoadForRenderingByPosition reads, in its order: what
+    // rendering and WebPageItemManager::IsItemActive use, with the content keys and styles
+    // that tell the kind of a row. For "SELECT <these> FROM PageItemView ...".
+    static const char* const RenderingColumns;
+    // ItemTypeArticle or ItemTypeDatabase for a row of a statement that selects
+    // RenderingColumns first; -1 for a row of neither kind.
+    static int RenderingRowType(const Kavo::Data::DataRecordset& row);
+    // LoadForRendering from a row of a statement that selects RenderingColumns first and in
+    // that order: each column is read by its place and the content's values from the row in
+    // place. The same fields are read and left out; the backpack pairs are not read.
+    void LoadForRenderingByPosition(Kavo::Data::DataRecordset& row);
     // True after LoadForRendering until the fields it leaves out are read.
     bool IsLoadedForRendering() const { return m_leftOut; }
     // Reads the fields LoadForRendering left out from the stored rows (nothing for an item
@@ -208,6 +219,10 @@ protected:
     void LoadLeftOutFields(Kavo::Data::DataRecordset& row);
     // The content row's part of that; nothing here.
     virtual void ReadLeftOutContent(WebProject* const /*web*/, long /*id*/) {}
+    // The content row's part of LoadForRenderingByPosition: the columns of RenderingColumns
+    // from RenderingContentColumn on.
+    virtual void LoadRenderingContent(Kavo::Data::DataRecordset& /*row*/) {}
+    static constexpr int RenderingContentColumn = 12;
 };
 
 } // namespace Common::Webbing

@@ -211,26 +211,18 @@ WebPageItemManager::ItemPtr CreateListedWithoutIndex(WebPage* const owner, DataR
     RaiseUnknownRow(rows);
 }
 
-// What rendering and IsItemActive read, in the order the items read it; the content keys
-// and styles at the places below tell the kind of a row without a name lookup.
-constexpr const char* kColumnsForRendering =
-    "[PageItem.ID],[PageID],[Area],[WorkflowState],[Position],[Name],[ObjectID],[DateChanged],[Active],"
-    "[ActiveBegin],[ActiveEnd],[RowVersion],[Article.ID],[ArticleStyle],[ItemTemplate],[Article.FieldValues],"
-    "[Database.ID],[DatabaseStyle],[Database.FieldValues]";
-constexpr int kRenderingArticleID = 12, kRenderingArticleStyle = 13, kRenderingDatabaseID = 16,
-              kRenderingDatabaseStyle = 17;
-
 template <typename Item> boost::shared_ptr<Item> LoadForRendering(WebProject* web, DataRecordset& rows) {
     boost::shared_ptr<Item> item = boost::make_shared<Item>(web);
-    item->LoadForRendering(rows);
+    item->LoadForRenderingByPosition(rows);
     return item;
 }
 
 WebPageItemManager::ItemPtr CreateForRendering(WebProject* const web, DataRecordset& rows) {
-    if (!rows[kRenderingArticleID].IsNull() || !rows[kRenderingArticleStyle].IsNull())
-        return LoadForRendering<WebArticle>(web, rows);
-    if (!rows[kRenderingDatabaseID].IsNull() || !rows[kRenderingDatabaseStyle].IsNull())
-        return LoadForRendering<WebDatabase>(web, rows);
+    switch (WebPageItem::RenderingRowType(rows)) {
+    case WebPageItem::ItemTypeArticle: return LoadForRendering<WebArticle>(web, rows);
+    case WebPageItem::ItemTypeDatabase: return LoadForRendering<WebDatabase>(web, rows);
+    default: break;
+    }
     RaiseUnknownRow(rows);
 }
 
@@ -292,7 +284,7 @@ void WebPageItemManager::GetPageItemsOfPages(const std::vector<WebPage*>& pages,
         ItemList added;
         const char* const columns = texts == ListedTexts::All            ? "*"
                                     : texts == ListedTexts::WithoutIndex ? kColumnsWithoutIndex
-                                                                         : kColumnsForRendering;
+                                                                         : WebPageItem::RenderingColumns;
         for (DataRecordset rows = Connection(GetWeb()).Execute(
                  Sql::Format("SELECT %s FROM PageItemView WHERE [PageID] IN (%s) ORDER BY [PageID],[Position],[Name]",
                              Sql::Fragment(columns), condition));
@@ -306,7 +298,14 @@ void WebPageItemManager::GetPageItemsOfPages(const std::vector<WebPage*>& pages,
             added.push_back(texts == ListedTexts::All ? CreateListed(page, rows) : CreateListedWithoutIndex(page, rows));
         }
         FillBackpacks(GetWeb(), added, added.begin());
-        for (auto& item : added) items[item->PageID].push_back(std::move(item));
+        // The rows come by page, and the batches in ascending ids: each page's list is made
+        // at the end, and the items' list nodes move over as they are.
+        auto list = items.end();
+        while (!added.empty()) {
+            const long pageID = added.front()->PageID;
+            if (list == items.end() || list->first != pageID) list = items.try_emplace(items.end(), pageID);
+            list->second.splice(list->second.end(), added, added.begin());
+        }
     }
 }
 

@@ -349,20 +349,30 @@ DataField DataRecordset::operator[](int index) const {
     return DataField(&c, index);
 }
 
-CString DataRecordset::GetText(const char* columnName) const {
-    int index;
-    const Detail::Cursor& c = RowCursor(m_cursor, columnName, index);
+namespace {
+
+// The cursor positioned on a row, checked for a column index.
+inline Detail::Cursor& IndexedCursor(Detail::CursorHead* cursor, int index) {
+    Detail::Cursor& c = LiveCursor(cursor);
+    if (static_cast<unsigned>(index) >= c.columnCount) c.CheckIndex(index);
+    c.CheckRow();
+    return c;
+}
+
+CString TextAt(const Detail::Cursor& c, int index) {
     if (!c.inMemory) {
         sqlite3_stmt* stmt = c.call.stmt;
-        // A text column reads any value as its text (NULL as no pointer), so its type
-        // need not be asked first: one call less on the commonest read.
-        const int type = c.kinds[index] == Detail::ColumnKind::Text ? SQLITE_TEXT : sqlite3_column_type(stmt, index);
+        // The value is fetched once and read without further calls on the statement. A text
+        // column reads any value as its text (NULL as no pointer), so its type need not be
+        // asked first: one call less on the commonest read.
+        sqlite3_value* const value = sqlite3_column_value(stmt, index);
+        const int type = c.kinds[index] == Detail::ColumnKind::Text ? SQLITE_TEXT : sqlite3_value_type(value);
         if (type == SQLITE_NULL) return CString();
         if (type == SQLITE_TEXT) {
-            const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(stmt, index));
+            const auto* data = reinterpret_cast<const char*>(sqlite3_value_text(value));
             if (!data) return CString();
             return Detail::TextFromDatabase(stmt, index,
-                                            std::string_view(data, static_cast<std::size_t>(sqlite3_column_bytes(stmt, index))));
+                                            std::string_view(data, static_cast<std::size_t>(sqlite3_value_bytes(value))));
         }
     } else if (c.serverRows && c.kinds[index] == Detail::ColumnKind::Text) {
         // In place: through a variant the text would be copied twice.
@@ -373,16 +383,14 @@ CString DataRecordset::GetText(const char* columnName) const {
     return Kavo::Convert::ToString(VariantAt(c, index));
 }
 
-long DataRecordset::GetLong(const char* columnName) const {
-    int index;
-    const Detail::Cursor& c = RowCursor(m_cursor, columnName, index);
+long LongAt(const Detail::Cursor& c, int index) {
     if (!c.inMemory) {
-        sqlite3_stmt* stmt = c.call.stmt;
-        const int type = sqlite3_column_type(stmt, index);
+        sqlite3_value* const stored = sqlite3_column_value(c.call.stmt, index);
+        const int type = sqlite3_value_type(stored);
         if (type == SQLITE_NULL) return 0;
         const Detail::ColumnKind kind = c.kinds[index];
         if (type == SQLITE_INTEGER && (kind == Detail::ColumnKind::Integer || kind == Detail::ColumnKind::Any)) {
-            const sqlite3_int64 value = sqlite3_column_int64(stmt, index);
+            const sqlite3_int64 value = sqlite3_value_int64(stored);
             if (value >= std::numeric_limits<long>::min() && value <= std::numeric_limits<long>::max())
                 return static_cast<long>(value);
         }
@@ -391,30 +399,90 @@ long DataRecordset::GetLong(const char* columnName) const {
     return value.IsEmptyOrNull() ? 0 : Kavo::Convert::ToLong(value);
 }
 
+bool BoolAt(const Detail::Cursor& c, int index) {
+    if (!c.inMemory) {
+        sqlite3_value* const stored = sqlite3_column_value(c.call.stmt, index);
+        const int type = sqlite3_value_type(stored);
+        if (type == SQLITE_NULL) return false;
+        if ((type == SQLITE_INTEGER || type == SQLITE_FLOAT) && c.kinds[index] == Detail::ColumnKind::Bool)
+            return sqlite3_value_double(stored) != 0.0;
+    }
+    return Kavo::Convert::ToBoolean(VariantAt(c, index));
+}
+
+COleDateTime DateAt(const Detail::Cursor& c, int index) {
+    if (!c.inMemory) {
+        sqlite3_value* const stored = sqlite3_column_value(c.call.stmt, index);
+        const int type = sqlite3_value_type(stored);
+        if (type == SQLITE_NULL) return COleDateTime::Null();
+        if ((type == SQLITE_INTEGER || type == SQLITE_FLOAT) && c.kinds[index] == Detail::ColumnKind::Date)
+            return COleDateTime(sqlite3_value_double(stored));
+    }
+    return Kavo::Convert::ToDateTime(VariantAt(c, index));
+}
+
+} // namespace
+
+CString DataRecordset::GetText(const char* columnName) const {
+    int index;
+    const Detail::Cursor& c = RowCursor(m_cursor, columnName, index);
+    return TextAt(c, index);
+}
+
+long DataRecordset::GetLong(const char* columnName) const {
+    int index;
+    const Detail::Cursor& c = RowCursor(m_cursor, columnName, index);
+    return LongAt(c, index);
+}
+
 bool DataRecordset::GetBool(const char* columnName) const {
     int index;
     const Detail::Cursor& c = RowCursor(m_cursor, columnName, index);
-    if (!c.inMemory) {
-        sqlite3_stmt* stmt = c.call.stmt;
-        const int type = sqlite3_column_type(stmt, index);
-        if (type == SQLITE_NULL) return false;
-        if ((type == SQLITE_INTEGER || type == SQLITE_FLOAT) && c.kinds[index] == Detail::ColumnKind::Bool)
-            return sqlite3_column_double(stmt, index) != 0.0;
-    }
-    return Kavo::Convert::ToBoolean(VariantAt(c, index));
+    return BoolAt(c, index);
 }
 
 COleDateTime DataRecordset::GetDate(const char* columnName) const {
     int index;
     const Detail::Cursor& c = RowCursor(m_cursor, columnName, index);
+    return DateAt(c, index);
+}
+
+CString DataRecordset::GetText(int index) const { return TextAt(IndexedCursor(m_cursor, index), index); }
+long DataRecordset::GetLong(int index) const { return LongAt(IndexedCursor(m_cursor, index), index); }
+bool DataRecordset::GetBool(int index) const { return BoolAt(IndexedCursor(m_cursor, index), index); }
+COleDateTime DataRecordset::GetDate(int index) const { return DateAt(IndexedCursor(m_cursor, index), index); }
+
+bool DataRecordset::IsNull(int index) const {
+    const Detail::Cursor& c = IndexedCursor(m_cursor, index);
+    if (c.inMemory) return c.MemoryValueIsNull(index);
+    return sqlite3_column_type(c.call.stmt, index) == SQLITE_NULL;
+}
+
+bool DataRecordset::GetTextView(int index, std::string_view& text) const {
+    const Detail::Cursor& c = IndexedCursor(m_cursor, index);
     if (!c.inMemory) {
-        sqlite3_stmt* stmt = c.call.stmt;
-        const int type = sqlite3_column_type(stmt, index);
-        if (type == SQLITE_NULL) return COleDateTime::Null();
-        if ((type == SQLITE_INTEGER || type == SQLITE_FLOAT) && c.kinds[index] == Detail::ColumnKind::Date)
-            return COleDateTime(sqlite3_column_double(stmt, index));
+        sqlite3_value* const value = sqlite3_column_value(c.call.stmt, index);
+        const int type = c.kinds[index] == Detail::ColumnKind::Text ? SQLITE_TEXT : sqlite3_value_type(value);
+        if (type == SQLITE_NULL) {
+            text = std::string_view();
+            return true;
+        }
+        if (type != SQLITE_TEXT) return false;
+        const auto* data = reinterpret_cast<const char*>(sqlite3_value_text(value));
+        if (!data) {
+            text = std::string_view();
+            return true;
+        }
+        text = std::string_view(data, static_cast<std::size_t>(sqlite3_value_bytes(value)));
+        // Damaged text is repaired by the copying read, which also warns.
+        return Detail::IsAscii(text) || StringHelper::FindInvalidUtf8(text) == std::string_view::npos;
     }
-    return Kavo::Convert::ToDateTime(VariantAt(c, index));
+    if (c.serverRows && c.kinds[index] == Detail::ColumnKind::Text) {
+        bool isNull;
+        text = Detail::ServerText(c.serverRows, static_cast<int>(c.current), index, isNull);
+        return true;
+    }
+    return false;
 }
 
 int DataRecordset::GetFieldCount() const { return static_cast<int>(Live().shape->columns.size()); }

@@ -57,6 +57,19 @@ public:
     long GetLong(const char* columnName) const;
     bool GetBool(const char* columnName) const;
     COleDateTime GetDate(const char* columnName) const;
+    // The same reads by 0-based column index, for loads that select their columns in a
+    // fixed order.
+    CString GetText(int index) const;
+    long GetLong(int index) const;
+    bool GetBool(int index) const;
+    COleDateTime GetDate(int index) const;
+    // True when column index of the current row is SQL NULL.
+    bool IsNull(int index) const;
+    // The text of column index in place, without a copy: valid until the record set moves
+    // or closes; NULL gives an empty text. False when the value cannot be given so (it is
+    // not stored as text, or is not valid UTF-8 and needs the repair GetText does): read it
+    // with GetText then.
+    bool GetTextView(int index, std::string_view& text) const;
 
     int GetFieldCount() const;
     CString GetFieldName(int index) const;

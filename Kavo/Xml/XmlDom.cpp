@@ -741,17 +741,20 @@ namespace {
 // Reads it without the parser and gives false for anything else (nothing visited then),
 // so that the parser, with its checks and errors, reads every other text.
 bool ReadPlainChildTexts(std::string_view s, std::string_view rootName, std::string_view childName,
-                         std::string_view attributeName,
-                         const std::function<void(CString&& attribute, CString&& text)>& visit) {
+                         std::string_view attributeName, DomDocument::ChildTextVisitor visit, void* context) {
     if (s.find('\0') != std::string_view::npos) return false;
-    constexpr std::string_view Space = " \t\r\n";
     constexpr std::string_view CDataOpen = "<![CDATA[", CDataClose = "]]>";
     std::size_t pos = 0;
+    // pos never passes the end.
     const auto skipSpace = [&] {
-        while (pos < s.size() && Space.find(s[pos]) != std::string_view::npos) ++pos;
+        while (pos < s.size() && IsSpace(s[pos])) ++pos;
     };
+    // The words are short: compared here rather than through a library call each.
     const auto take = [&](std::string_view word) {
-        if (s.substr(pos, word.size()) != word) return false;
+        if (s.size() - pos < word.size()) return false;
+        const char* const at = s.data() + pos;
+        for (std::size_t i = 0; i < word.size(); ++i)
+            if (at[i] != word[i]) return false;
         pos += word.size();
         return true;
     };
@@ -760,11 +763,23 @@ bool ReadPlainChildTexts(std::string_view s, std::string_view rootName, std::str
     if (!take("<") || !take(rootName)) return false;
     struct Child {
         std::string_view name, content;
+        // The text of the first CDATA section, and how many there are.
+        std::string_view section;
+        int sections = 0;
         bool cdata = false;
     };
-    std::vector<Child> children;
-    // Room for the fields of a usual style at once, rather than growing by doubling.
-    children.reserve(8);
+    // The fields of a usual style fit in place; more spill into the vector.
+    constexpr std::size_t kInPlace = 8;
+    Child inPlace[kInPlace];
+    std::vector<Child> spilled;
+    std::size_t count = 0;
+    const auto keep = [&](const Child& child) {
+        if (count < kInPlace)
+            inPlace[count] = child;
+        else
+            spilled.push_back(child);
+        ++count;
+    };
     if (!take("/>")) {
         if (!take(">")) return false;
         for (;;) {
@@ -785,16 +800,17 @@ bool ReadPlainChildTexts(std::string_view s, std::string_view rootName, std::str
                 pos = end + 1;
             }
             if (take("/>")) {
-                children.push_back(child);
+                keep(child);
                 continue;
             }
             if (!take(">")) return false;
             const std::size_t begin = pos;
-            if (s.substr(pos, CDataOpen.size()) == CDataOpen) {
+            if (s.compare(pos, CDataOpen.size(), CDataOpen) == 0) {
                 child.cdata = true;
                 while (take(CDataOpen)) {
                     const std::size_t end = s.find(CDataClose, pos);
                     if (end == std::string_view::npos) return false;
+                    if (child.sections++ == 0) child.section = s.substr(pos, end - pos);
                     pos = end + CDataClose.size();
                 }
             } else {
@@ -803,14 +819,19 @@ bool ReadPlainChildTexts(std::string_view s, std::string_view rootName, std::str
             }
             child.content = s.substr(begin, pos - begin);
             if (!take("</") || !take(childName) || !take(">")) return false;
-            children.push_back(child);
+            keep(child);
         }
     }
     skipSpace();
     if (pos != s.size()) return false;
-    for (const Child& child : children) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const Child& child = i < kInPlace ? inPlace[i] : spilled[i - kInPlace];
         if (!child.cdata) {
-            visit(CString(child.name), CString(child.content));
+            visit(context, CString(child.name), CString(child.content));
+            continue;
+        }
+        if (child.sections == 1) {
+            visit(context, CString(child.name), CString(child.section));
             continue;
         }
         // Sections next to each other make one text, as the parser's element text does.
@@ -826,7 +847,7 @@ bool ReadPlainChildTexts(std::string_view s, std::string_view rootName, std::str
             text.append(rest.substr(0, end));
             rest.remove_prefix(end + CDataClose.size());
         }
-        visit(CString(child.name), CString(std::move(text)));
+        visit(context, CString(child.name), CString(std::move(text)));
     }
     return true;
 }
@@ -836,13 +857,24 @@ bool ReadPlainChildTexts(std::string_view s, std::string_view rootName, std::str
 void DomDocument::ForEachChildText(const CString& text, const char* rootName, const char* childName,
                                    const char* attributeName,
                                    const std::function<void(CString&& attribute, CString&& text)>& visit) {
-    if (ReadPlainChildTexts(text.view(), rootName, childName, attributeName, visit)) return;
+    using Visit = std::function<void(CString&&, CString&&)>;
+    ForEachChildText(
+        text.view(), rootName, childName, attributeName,
+        [](void* context, CString&& attribute, CString&& value) {
+            (*static_cast<const Visit*>(context))(std::move(attribute), std::move(value));
+        },
+        const_cast<Visit*>(&visit));
+}
+
+void DomDocument::ForEachChildText(std::string_view text, const char* rootName, const char* childName,
+                                   const char* attributeName, ChildTextVisitor visit, void* context) {
+    if (ReadPlainChildTexts(text, rootName, childName, attributeName, visit, context)) return;
     pugi::xml_document doc;
-    const xml_node root = ParseChecked(doc, text.view());
+    const xml_node root = ParseChecked(doc, text);
     if (std::strcmp(root.name(), rootName) != 0) return;
     for (const xml_node child : root.children(childName))
         if (child.type() == pugi::node_element)
-            visit(CString(child.attribute(attributeName).value()), ElementText(child));
+            visit(context, CString(child.attribute(attributeName).value()), ElementText(child));
 }
 
 DomElement DomDocument::GetDocumentElement() const {

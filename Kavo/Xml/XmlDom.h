@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -183,6 +184,11 @@ public:
     static void ForEachChildText(const CString& text, const char* rootName, const char* childName,
                                  const char* attributeName,
                                  const std::function<void(CString&& attribute, CString&& text)>& visit);
+    // The same over a view of UTF-8 text (such as a row's text read in place), calling
+    // visit(context, attribute, text) for each child: no copy of the whole text is made.
+    using ChildTextVisitor = void (*)(void* context, CString&& attribute, CString&& text);
+    static void ForEachChildText(std::string_view text, const char* rootName, const char* childName,
+                                 const char* attributeName, ChildTextVisitor visit, void* context);
 
     // The root element (null when there is none).
     DomElement GetDocumentElement() const;

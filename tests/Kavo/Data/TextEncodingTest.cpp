@@ -65,6 +65,10 @@ TEST_F(TextEncodingTest, ADamagedRowLoadsWithTheBadBytesReplacedAndAWarning) {
     EXPECT_EQ(Convert::ToString(rows["Name"]), kRepaired);
     EXPECT_EQ(Convert::ToString(rows["Joined"]), kRepaired);
     EXPECT_NE(rows.Dump().Find(kRepaired), -1);
+    // No view of the damaged bytes: the caller reads the repaired copy instead.
+    std::string_view inPlace;
+    EXPECT_FALSE(rows.GetTextView(1, inPlace));
+    EXPECT_EQ(rows.GetText(1), kRepaired);
     DataRecordset update;
     update.OpenForUpdate(db, "SELECT * FROM Page WHERE ID=1");
     EXPECT_EQ(Convert::ToString(update["Name"]), kRepaired);

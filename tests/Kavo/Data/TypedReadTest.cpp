@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <optional>
+#include <string_view>
 
 using namespace Kavo::Data;
 using Kavo::Convert;
@@ -36,6 +37,16 @@ void ExpectSameAsVariant(DataRecordset& rs, const char* label) {
         Compare<bool>([&] { return rs.GetBool(name.GetString()); }, [&] { return Convert::ToBoolean(value); });
         Compare<COleDateTime>([&] { return rs.GetDate(name.GetString()); },
                               [&] { return Convert::ToDateTime(value); });
+        // By position the same, and a text in place, when given, reads as the copy.
+        Compare<CString>([&] { return rs.GetText(i); }, [&] { return Convert::ToString(value); });
+        Compare<long>([&] { return rs.GetLong(i); }, [&] { return value.IsEmptyOrNull() ? 0L : Convert::ToLong(value); });
+        Compare<bool>([&] { return rs.GetBool(i); }, [&] { return Convert::ToBoolean(value); });
+        Compare<COleDateTime>([&] { return rs.GetDate(i); }, [&] { return Convert::ToDateTime(value); });
+        EXPECT_EQ(rs.IsNull(i), value.IsEmptyOrNull());
+        std::string_view text;
+        if (rs.GetTextView(i, text)) {
+            EXPECT_EQ(CString(text), Convert::ToString(value));
+        }
     }
 }
 
@@ -92,9 +103,14 @@ TEST_F(TypedReadTest, NullsAndStoredValues) {
     EXPECT_ANY_THROW(rs.GetLong("Title"));
 
     EXPECT_THROW(rs.GetText("NoSuchColumn"), DatabaseException);
+    EXPECT_THROW(rs.GetText(rs.GetFieldCount()), DatabaseException);
+    EXPECT_THROW(rs.GetLong(-1), DatabaseException);
     rs.MoveNext();
     EXPECT_THROW(rs.GetText("Name"), DatabaseException);
+    std::string_view text;
+    EXPECT_THROW(rs.GetTextView(0, text), DatabaseException);
     EXPECT_THROW(DataRecordset().GetLong("ID"), DatabaseException);
+    EXPECT_THROW(DataRecordset().GetLong(0), DatabaseException);
 }
 
 // A server's rows are kept as the server sent them and converted when a field is read.

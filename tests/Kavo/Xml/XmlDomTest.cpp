@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
+#include <iterator>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -252,7 +256,13 @@ TEST(XmlDom, ChildTextsOfTheStoredFormMatchTheDocument) {
         "<fields/>trailing",
         "",
     };
-    for (const char* text : cases) {
+    // More fields than are kept in place.
+    std::string many = "<fields>";
+    for (int i = 0; i < 11; ++i) many += "<field name=\"f" + std::to_string(i) + "\"><![CDATA[v]]></field>";
+    many += "</fields>";
+    std::vector<const char*> texts(std::begin(cases), std::end(cases));
+    texts.push_back(many.c_str());
+    for (const char* text : texts) {
         SCOPED_TRACE(text);
         std::vector<std::pair<CString, CString>> read, expected;
         CString readError, expectedError;
@@ -273,6 +283,24 @@ TEST(XmlDom, ChildTextsOfTheStoredFormMatchTheDocument) {
         }
         EXPECT_EQ(readError, expectedError);
         EXPECT_EQ(read, expected);
+
+        // The same from a view that bytes follow, as a row's text read in place.
+        const std::string buffer = std::string(text) + "</fields><field name=\"after\">x</field>";
+        std::vector<std::pair<CString, CString>> viewed;
+        CString viewError;
+        try {
+            Kavo::Xml::DomDocument::ForEachChildText(
+                std::string_view(buffer).substr(0, std::strlen(text)), "fields", "field", "name",
+                [](void* context, CString&& name, CString&& value) {
+                    static_cast<std::vector<std::pair<CString, CString>>*>(context)->emplace_back(std::move(name),
+                                                                                                  std::move(value));
+                },
+                &viewed);
+        } catch (const XmlException& e) {
+            viewError.Format("%s @%d", e.what(), static_cast<int>(e.GetOffset()));
+        }
+        EXPECT_EQ(viewError, expectedError);
+        EXPECT_EQ(viewed, expected);
     }
 }
 

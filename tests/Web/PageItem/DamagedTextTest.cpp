@@ -13,6 +13,7 @@
 #include "Web/WebPageItemManager.h"
 
 #include <cstring>
+#include <map>
 #include <stdexcept>
 #include <string>
 
@@ -20,6 +21,7 @@ namespace WebTest {
 namespace {
 
 using Common::Webbing::WebArticleStyle;
+using Common::Webbing::WebPageItemManager;
 
 const CString kReplacement("\xEF\xBF\xBD"); // U+FFFD
 
@@ -81,6 +83,14 @@ TEST_F(DamagedTextTest, ADamagedArticleAndStyleStillLoadWithTheBadByteReplaced) 
     std::list<boost::shared_ptr<WebPageItem>> items;
     page->GetItems(items, false);
     EXPECT_EQ(items.size(), 2u) << "the page's other items load too";
+    // Listed for rendering, which reads the values in place where the text allows it.
+    std::map<long, WebPageItemManager::ItemList> listed;
+    web.PageItemManager->GetPageItemsOfPages({page.get()}, listed, WebPageItemManager::ListedTexts::ForRendering);
+    ASSERT_EQ(listed[page->ID].size(), 2u);
+    for (const auto& item : listed[page->ID]) {
+        auto& values = dynamic_cast<WebArticle&>(*item).Values;
+        EXPECT_EQ(Kavo::Convert::ToString(values["Title"]), item->ID == damagedID ? "Caf" + kReplacement : "Fine");
+    }
 
     const auto loaded = web.PageItemManager->GetArticleStyleByName("News");
     ASSERT_EQ(loaded->GetFieldCount(), 1);

@@ -13,10 +13,12 @@
 #include "Resources/ResourceIds.h"
 #include "Web/WebArticleStyle.h"
 #include "Web/WebDatabaseStyle.h"
+#include "Web/WebPageItemManager.h"
 
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -111,14 +113,24 @@ TEST_F(WebArticleTest, StoredValuesThatAreNotWellFormedRaiseWithTheirPositionAnd
     ArticlePtr article = MakeArticle("Broken");
     const std::string broken = "<?xml version='1.0'?>\n<fields><field name='A'><![CDATA[x]]></feld></fields>";
     folder.Execute(Kavo::Data::Sql::Format("UPDATE Article SET FieldValues='%s' WHERE ID=%d", broken, article->ID));
-    try {
-        Reload<WebArticle>(article->ID);
-        ADD_FAILURE() << "loaded";
-    } catch (const Kavo::Xml::XmlException& e) {
-        EXPECT_TRUE(e.IsParseError());
-        EXPECT_EQ(e.GetLine(), 2);
-        EXPECT_GT(e.GetColumn(), 1);
-        EXPECT_NE(CString(e.what()).Find("article 'Broken'"), -1) << e.what();
+    // Loaded alone, and listed for rendering, which reads the row's text in place.
+    const std::function<void()> loads[] = {
+        [&] { Reload<WebArticle>(article->ID); },
+        [&] {
+            std::map<long, Common::Webbing::WebPageItemManager::ItemList> listed;
+            web.PageItemManager->GetPageItemsOfPages({page.get()}, listed,
+                                                     Common::Webbing::WebPageItemManager::ListedTexts::ForRendering);
+        }};
+    for (const auto& load : loads) {
+        try {
+            load();
+            ADD_FAILURE() << "loaded";
+        } catch (const Kavo::Xml::XmlException& e) {
+            EXPECT_TRUE(e.IsParseError());
+            EXPECT_EQ(e.GetLine(), 2);
+            EXPECT_GT(e.GetColumn(), 1);
+            EXPECT_NE(CString(e.what()).Find("article 'Broken'"), -1) << e.what();
+        }
     }
     EXPECT_EQ(article->GetRawFieldValuesXml(), CString(broken)) << "the stored row is left as it was";
 }

@@ -403,25 +403,29 @@ TEST_F(PageItemManager, ItemsOfManyPagesComeAsEachPageListsThemInFewStatements) 
 
     std::vector<Common::Webbing::WebPage*> asked;
     for (const auto& each : pages) asked.push_back(each.get());
-    std::map<long, WebPageItemManager::ItemList> items{{-1, {}}};
-    Items().GetPageItemsOfPages(asked, items);
-    EXPECT_EQ(items.count(-1), 0u) << "emptied first";
-    for (const auto& each : pages) {
-        WebPageItemManager::ItemList one;
-        Items().GetPageItems(each.get(), one);
-        const auto found = items.find(each->ID);
-        ASSERT_EQ(found != items.end(), !one.empty()) << each->ObjectID.view();
-        if (one.empty()) continue;
-        EXPECT_EQ(Ids(found->second), Ids(one)) << each->ObjectID.view();
-        for (const auto& item : found->second) EXPECT_EQ(item->PageID, each->ID);
+    using Texts = WebPageItemManager::ListedTexts;
+    for (const Texts texts : {Texts::All, Texts::WithoutIndex, Texts::ForRendering}) {
+        SCOPED_TRACE(static_cast<int>(texts));
+        std::map<long, WebPageItemManager::ItemList> items{{-1, {}}};
+        Items().GetPageItemsOfPages(asked, items, texts);
+        EXPECT_EQ(items.count(-1), 0u) << "emptied first";
+        for (const auto& each : pages) {
+            WebPageItemManager::ItemList one;
+            Items().GetPageItems(each.get(), one);
+            const auto found = items.find(each->ID);
+            ASSERT_EQ(found != items.end(), !one.empty()) << each->ObjectID.view();
+            if (one.empty()) continue;
+            EXPECT_EQ(Ids(found->second), Ids(one)) << each->ObjectID.view();
+            for (const auto& item : found->second) EXPECT_EQ(item->PageID, each->ID);
+        }
+        ASSERT_EQ(Ids(items[page]), (std::vector<long>{items[page].front()->ID, a, b}));
+        EXPECT_EQ(items[page].front()->ID, table);
+        EXPECT_NE(nullptr, dynamic_cast<WebDatabase*>(items[page].front().get()));
+        const auto& pairs = (*std::next(items[page].begin()))->BackpackInfos;
+        ASSERT_EQ(pairs.size(), 1u);
+        EXPECT_EQ(Kavo::Convert::ToString(pairs.begin()->second), "news");
     }
-    ASSERT_EQ(Ids(items[page]), (std::vector<long>{items[page].front()->ID, a, b}));
-    EXPECT_EQ(items[page].front()->ID, table);
-    EXPECT_NE(nullptr, dynamic_cast<WebDatabase*>(items[page].front().get()));
-    const auto& pairs = (*std::next(items[page].begin()))->BackpackInfos;
-    ASSERT_EQ(pairs.size(), 1u);
-    EXPECT_EQ(Kavo::Convert::ToString(pairs.begin()->second), "news");
-
+    std::map<long, WebPageItemManager::ItemList> items{{-1, {}}};
     Items().GetPageItemsOfPages({}, items);
     EXPECT_TRUE(items.empty());
 }
