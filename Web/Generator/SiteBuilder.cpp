@@ -781,7 +781,8 @@ void SiteBuilder::RenderText(std::string& out, WebPage& page, const std::string&
     std::vector<MarkupProblem> problems;
     std::vector<MarkupProblem> own;
     const auto plain = [&](const PreparedText::Part& part) {
-        problems.insert(problems.end(), part.badGrids.begin(), part.badGrids.end());
+        // Problems are rare: the empty lists are not even walked.
+        if (!part.badGrids.empty()) problems.insert(problems.end(), part.badGrids.begin(), part.badGrids.end());
         own.clear();
         AppendItemMarkup(out, part.text, part.scan, self, &own);
         for (auto& problem : own) problems.push_back({problem.Line + part.base, problem.Message});
@@ -926,7 +927,7 @@ void SiteBuilder::RenderArea(std::string& out, WebPage& page, const HtmlGridDefi
 
 void SiteBuilder::RenderArticle(std::string& out, WebPage& page, WebArticle& article,
                                 const CString& itemTemplateName, BuildReport& report) {
-    const CString name = itemTemplateName.IsEmpty() ? article.ItemTemplateName : itemTemplateName;
+    const CString& name = itemTemplateName.IsEmpty() ? article.ItemTemplateName : itemTemplateName;
     const auto scanned = FindItemTemplate(name, ItemTemplate::TypeArticle, article.ArticleStyleName);
     const auto& itemTemplate = scanned->itemTemplate;
     const auto file = [&] {
