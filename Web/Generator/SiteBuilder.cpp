@@ -135,6 +135,7 @@ public:
         const StyleFields::Field& field = m_fields.Find(name);
         const auto value = FindValue(name);
         if (!field.definition && value == m_values.end()) return false;
+        isMarkup = field.markup; // taken before links are resolved, which may look up fields
         if (value == m_values.end()) {
             text.Empty();
         } else {
@@ -143,7 +144,6 @@ public:
             // Most values hold no object link: no need to name where they are.
             if (HasObjectLink(text.view())) m_links(text, name);
         }
-        isMarkup = field.markup;
         return true;
     }
     bool AppendFieldText(std::string& out, const CString& name) const override {
@@ -151,6 +151,7 @@ public:
         const auto value = FindValue(name);
         if (!field.definition && value == m_values.end()) return false;
         if (value == m_values.end()) return true;
+        const bool markup = field.markup; // taken before links are resolved, which may look up fields
         // A text value goes out as it is stored, without a copy.
         CString made;
         std::string_view text;
@@ -166,7 +167,7 @@ public:
             m_links(made, name);
             text = made.view();
         }
-        if (field.markup)
+        if (markup)
             out.append(text);
         else
             AppendEscapedHtml(out, text);
