@@ -204,10 +204,9 @@ void AppendEscapedHtml(std::string& out, std::string_view text) {
     // looked at in a copy, as reading past the text is not allowed.
     const auto anyToEscape = [](const char* block) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
-        const __m128i hits = _mm_or_si128(
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('&')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('<'))),
-                         _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('>')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')))),
-            _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\'')));
+        const auto is = [&](char c) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)); };
+        const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_or_si128(is('&'), is('<')), _mm_or_si128(is('>'), is('"'))),
+                                          is('\''));
         return _mm_movemask_epi8(hits) != 0;
     };
     while (at + 16 <= size && !anyToEscape(data + at)) at += 16;
@@ -260,9 +259,10 @@ CString RenderItemMarkup(std::string_view text, const ItemMarkupScan& scan, cons
 
 void AppendItemMarkup(std::string& out, std::string_view text, const ItemMarkupScan& scan,
                       const IItemMarkupValues& values, std::vector<MarkupProblem>* problems) {
-    if (problems) problems->insert(problems->end(), scan.Problems.begin(), scan.Problems.end());
+    if (problems && !scan.Problems.empty())
+        problems->insert(problems->end(), scan.Problems.begin(), scan.Problems.end());
 
-    out.reserve(out.size() + text.size());
+    if (out.capacity() < out.size() + text.size()) out.reserve(out.size() + text.size());
     std::size_t copied = 0;
     auto element = scan.Elements.begin();
     auto malformed = scan.Malformed.begin();

@@ -135,6 +135,7 @@ public:
         const StyleFields::Field& field = m_fields.Find(name);
         const auto value = FindValue(name);
         if (!field.definition && value == m_values.end()) return false;
+        isMarkup = field.markup; // taken before links are resolved, which may look up fields
         if (value == m_values.end()) {
             text.Empty();
         } else {
@@ -143,7 +144,6 @@ public:
             // Most values hold no object link: no need to name where they are.
             if (HasObjectLink(text.view())) m_links(text, name);
         }
-        isMarkup = field.markup;
         return true;
     }
     bool AppendFieldText(std::string& out, const CString& name) const override {
@@ -151,6 +151,7 @@ public:
         const auto value = FindValue(name);
         if (!field.definition && value == m_values.end()) return false;
         if (value == m_values.end()) return true;
+        const bool markup = field.markup; // taken before links are resolved, which may look up fields
         // A text value goes out as it is stored, without a copy.
         CString made;
         std::string_view text;
@@ -166,7 +167,7 @@ public:
             m_links(made, name);
             text = made.view();
         }
-        if (field.markup)
+        if (markup)
             out.append(text);
         else
             AppendEscapedHtml(out, text);
@@ -807,7 +808,8 @@ void SiteBuilder::RenderText(std::string& out, WebPage& page, const std::string&
     std::vector<MarkupProblem> problems;
     std::vector<MarkupProblem> own;
     const auto plain = [&](const PreparedText::Part& part) {
-        problems.insert(problems.end(), part.badGrids.begin(), part.badGrids.end());
+        // Problems are rare: the empty lists are not even walked.
+        if (!part.badGrids.empty()) problems.insert(problems.end(), part.badGrids.begin(), part.badGrids.end());
         own.clear();
         AppendItemMarkup(out, part.text, part.scan, self, &own);
         for (auto& problem : own) problems.push_back({problem.Line + part.base, problem.Message});
@@ -952,7 +954,7 @@ void SiteBuilder::RenderArea(std::string& out, WebPage& page, const HtmlGridDefi
 
 void SiteBuilder::RenderArticle(std::string& out, WebPage& page, WebArticle& article,
                                 const CString& itemTemplateName, BuildReport& report) {
-    const CString name = itemTemplateName.IsEmpty() ? article.ItemTemplateName : itemTemplateName;
+    const CString& name = itemTemplateName.IsEmpty() ? article.ItemTemplateName : itemTemplateName;
     const auto scanned = FindItemTemplate(name, ItemTemplate::TypeArticle, article.ArticleStyleName);
     const auto& itemTemplate = scanned->itemTemplate;
     const auto file = [&] {
