@@ -162,7 +162,7 @@ struct WebPageManager::Cache {
     std::optional<bool> hasUrlPostfix;
     // Filled by CacheAllPages: every row is in pagesByID, and the children of each parent.
     bool allPages = false;
-    std::unordered_map<long, PageList> children;
+    std::unordered_map<long, PageVector> children;
     // The rows CacheAllPages read, in the order the table gave them.
     PageVector rows;
     // Page template extensions by template project, registry and template name, and the
@@ -200,12 +200,13 @@ namespace {
 DataConnection& Connection(WebProject* web) { return web->Settings.get_Connection(); }
 
 WebPageManager::PagePtr LoadPageRow(WebProject* web, DataRecordset& rows) {
-    // One allocation for the object and its count: a build loads every row.
-    WebPageManager::PagePtr page;
-    if (rows.GetLong("Type") == kPageTypeProjectFolder)
-        page = boost::make_shared<WebProjectFolder>(web);
-    else
-        page = boost::make_shared<WebPage>(web);
+    // One allocation for the object and its count: a build loads every row. The columns
+    // are read in their order, which finds each without a search, and the few folder
+    // rows are read once more into their own class.
+    WebPageManager::PagePtr page = boost::make_shared<WebPage>(web);
+    page->Load(rows);
+    if (page->Type != kPageTypeProjectFolder) return page;
+    page = boost::make_shared<WebProjectFolder>(web);
     page->Load(rows);
     return page;
 }
@@ -237,8 +238,9 @@ void WebPageManager::CacheAllPages() const {
             m_cache->foldersByID.emplace(kept->ID, boost::static_pointer_cast<WebProjectFolder>(kept));
         if (kept->ParentPageID > 0) m_cache->children[kept->ParentPageID].push_back(kept);
     }
+    // Ids are unique, so the order is total.
     for (auto& entry : m_cache->children)
-        entry.second.sort([](const PagePtr& a, const PagePtr& b) {
+        std::sort(entry.second.begin(), entry.second.end(), [](const PagePtr& a, const PagePtr& b) {
             return a->Position != b->Position ? a->Position < b->Position : a->ID < b->ID;
         });
     m_cache->allPages = true;
