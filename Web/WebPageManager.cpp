@@ -105,19 +105,13 @@ CString ConfineToOutputRoot(const CString& path) {
     return CString(std::move(result));
 }
 
-// The first "/"-separated segment and the text after it and its slashes.
-// The first segment of path, which keeps what follows the slashes after it.
-std::string_view SplitFirstSegment(std::string_view& path) {
-    const std::size_t slash = path.find('/');
-    if (slash == std::string_view::npos) {
-        const std::string_view segment = path;
-        path = {};
-        return segment;
-    }
-    const std::string_view segment = path.substr(0, slash);
-    path.remove_prefix(slash);
+// The text after the separator at position at and the separators that follow it; empty
+// when at is the end.
+std::string_view AfterSeparators(std::string_view path, std::size_t at) {
+    if (at >= path.size()) return {};
+    path.remove_prefix(at + 1);
     while (!path.empty() && path.front() == '/') path.remove_prefix(1);
-    return segment;
+    return path;
 }
 
 // The key of a page's output path in the cache: template project and page id together, as
@@ -931,23 +925,19 @@ CString WebPageManager::GetVirtualPagePath(const WebPage* const page,
 }
 
 CString WebPageManager::GetRelativePathFromTo(const CString& from, const CString& to) const {
-    // Views into the two paths: menus ask this for every entry of every page.
+    // The leading "/"-separated segments the two share are dropped ("//" separates as "/"
+    // does), compared in place: menus ask this for every entry of every page.
     std::string_view a = from.view();
     std::string_view b = to.view();
     int round = 0;
-    if (a == b) {
-        // A page's link to itself (every page's own menu entry): the segments are all alike,
-        // so only counted, and the relative path is the file name.
-        for (; round < kMaxRelativePathRounds && !a.empty(); ++round) SplitFirstSegment(a);
-        b = a;
-    }
-    for (; round < kMaxRelativePathRounds; ++round) {
-        if (a.empty()) break;
-        std::string_view restA = a;
-        std::string_view restB = b;
-        if (SplitFirstSegment(restA) != SplitFirstSegment(restB)) break;
-        a = restA;
-        b = restB;
+    for (; round < kMaxRelativePathRounds && !a.empty(); ++round) {
+        std::size_t i = 0;
+        while (i < a.size() && i < b.size() && a[i] == b[i] && a[i] != '/') ++i;
+        const bool endA = i == a.size() || a[i] == '/';
+        const bool endB = i == b.size() || b[i] == '/';
+        if (!endA || !endB) break;
+        a = AfterSeparators(a, i);
+        b = AfterSeparators(b, i);
     }
     if (round == kMaxRelativePathRounds) RaiseMessage<Kavo::ApplicationException>(KtCommonWebTemplate::Resources::IDS_RELATIVE_PATH_TOO_DEEP);
 
