@@ -154,9 +154,11 @@ struct WebPageManager::Cache {
     // Whether the site has the "url_postfix" attribute, which every page URL asks; an
     // attribute added while the cache is on is seen after ClearCache.
     std::optional<bool> hasUrlPostfix;
-    // Filled by CacheAllPages: every row is in pagesByID, and the children of each parent.
+    // Filled by CacheAllPages: every row is in pagesByID; the rows below a parent in parent,
+    // Position and id order, and where the children of each parent lie among them.
     bool allPages = false;
-    std::unordered_map<long, PageVector> children;
+    PageVector byParent;
+    std::unordered_map<long, std::pair<std::size_t, std::size_t>> children; // begin and end in byParent
     // The rows CacheAllPages read, in the order the table gave them.
     PageVector rows;
     // Page template extensions by template project, registry and template name, and the
@@ -168,6 +170,7 @@ struct WebPageManager::Cache {
     void Clear() {
         allPages = false;
         children.clear();
+        byParent.clear();
         rows.clear();
         hasUrlPostfix.reset();
         pagesByID.clear();
@@ -230,13 +233,20 @@ void WebPageManager::CacheAllPages() const {
         // A row just read is a folder object exactly when its type says so.
         if (added ? kept->Type == kPageTypeProjectFolder : dynamic_cast<WebProjectFolder*>(kept.get()) != nullptr)
             m_cache->foldersByID.emplace(kept->ID, boost::static_pointer_cast<WebProjectFolder>(kept));
-        if (kept->ParentPageID > 0) m_cache->children[kept->ParentPageID].push_back(kept);
+        if (kept->ParentPageID > 0) m_cache->byParent.push_back(kept);
     }
-    // Ids are unique, so the order is total.
-    for (auto& entry : m_cache->children)
-        std::sort(entry.second.begin(), entry.second.end(), [](const PagePtr& a, const PagePtr& b) {
-            return a->Position != b->Position ? a->Position < b->Position : a->ID < b->ID;
-        });
+    // One sort for all parents; ids are unique, so the order is total.
+    PageVector& byParent = m_cache->byParent;
+    std::sort(byParent.begin(), byParent.end(), [](const PagePtr& a, const PagePtr& b) {
+        if (a->ParentPageID != b->ParentPageID) return a->ParentPageID < b->ParentPageID;
+        return a->Position != b->Position ? a->Position < b->Position : a->ID < b->ID;
+    });
+    for (std::size_t begin = 0; begin < byParent.size();) {
+        std::size_t end = begin + 1;
+        while (end < byParent.size() && byParent[end]->ParentPageID == byParent[begin]->ParentPageID) ++end;
+        m_cache->children.emplace(byParent[begin]->ParentPageID, std::make_pair(begin, end));
+        begin = end;
+    }
     m_cache->allPages = true;
 }
 
@@ -245,8 +255,10 @@ bool WebPageManager::GetCachedChildPages(PageList& list, long parentID, bool onl
     list.clear();
     const auto found = m_cache->children.find(parentID);
     if (found == m_cache->children.end()) return true;
-    for (const PagePtr& page : found->second)
+    for (std::size_t i = found->second.first; i < found->second.second; ++i) {
+        const PagePtr& page = m_cache->byParent[i];
         if ((!onlyActive || page->Active) && (!onlyVisible || page->Visible)) list.push_back(page);
+    }
     return true;
 }
 
