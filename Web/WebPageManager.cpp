@@ -105,19 +105,13 @@ CString ConfineToOutputRoot(const CString& path) {
     return CString(std::move(result));
 }
 
-// The first "/"-separated segment and the text after it and its slashes.
-// The first segment of path, which keeps what follows the slashes after it.
-std::string_view SplitFirstSegment(std::string_view& path) {
-    const std::size_t slash = path.find('/');
-    if (slash == std::string_view::npos) {
-        const std::string_view segment = path;
-        path = {};
-        return segment;
-    }
-    const std::string_view segment = path.substr(0, slash);
-    path.remove_prefix(slash);
+// The text after the separator at position at and the separators that follow it; empty
+// when at is the end.
+std::string_view AfterSeparators(std::string_view path, std::size_t at) {
+    if (at >= path.size()) return {};
+    path.remove_prefix(at + 1);
     while (!path.empty() && path.front() == '/') path.remove_prefix(1);
-    return segment;
+    return path;
 }
 
 // The key of a page's output path in the cache: template project and page id together, as
@@ -160,9 +154,11 @@ struct WebPageManager::Cache {
     // Whether the site has the "url_postfix" attribute, which every page URL asks; an
     // attribute added while the cache is on is seen after ClearCache.
     std::optional<bool> hasUrlPostfix;
-    // Filled by CacheAllPages: every row is in pagesByID, and the children of each parent.
+    // Filled by CacheAllPages: every row is in pagesByID; the rows below a parent in parent,
+    // Position and id order, and where the children of each parent lie among them.
     bool allPages = false;
-    std::unordered_map<long, PageList> children;
+    PageVector byParent;
+    std::unordered_map<long, std::pair<std::size_t, std::size_t>> children; // begin and end in byParent
     // The rows CacheAllPages read, in the order the table gave them.
     PageVector rows;
     // Page template extensions by template project, registry and template name, and the
@@ -174,6 +170,7 @@ struct WebPageManager::Cache {
     void Clear() {
         allPages = false;
         children.clear();
+        byParent.clear();
         rows.clear();
         hasUrlPostfix.reset();
         pagesByID.clear();
@@ -200,12 +197,13 @@ namespace {
 DataConnection& Connection(WebProject* web) { return web->Settings.get_Connection(); }
 
 WebPageManager::PagePtr LoadPageRow(WebProject* web, DataRecordset& rows) {
-    // One allocation for the object and its count: a build loads every row.
-    WebPageManager::PagePtr page;
-    if (rows.GetLong("Type") == kPageTypeProjectFolder)
-        page = boost::make_shared<WebProjectFolder>(web);
-    else
-        page = boost::make_shared<WebPage>(web);
+    // One allocation for the object and its count: a build loads every row. The columns
+    // are read in their order, which finds each without a search, and the few folder
+    // rows are read once more into their own class.
+    WebPageManager::PagePtr page = boost::make_shared<WebPage>(web);
+    page->Load(rows);
+    if (page->Type != kPageTypeProjectFolder) return page;
+    page = boost::make_shared<WebProjectFolder>(web);
     page->Load(rows);
     return page;
 }
@@ -235,12 +233,20 @@ void WebPageManager::CacheAllPages() const {
         // A row just read is a folder object exactly when its type says so.
         if (added ? kept->Type == kPageTypeProjectFolder : dynamic_cast<WebProjectFolder*>(kept.get()) != nullptr)
             m_cache->foldersByID.emplace(kept->ID, boost::static_pointer_cast<WebProjectFolder>(kept));
-        if (kept->ParentPageID > 0) m_cache->children[kept->ParentPageID].push_back(kept);
+        if (kept->ParentPageID > 0) m_cache->byParent.push_back(kept);
     }
-    for (auto& entry : m_cache->children)
-        entry.second.sort([](const PagePtr& a, const PagePtr& b) {
-            return a->Position != b->Position ? a->Position < b->Position : a->ID < b->ID;
-        });
+    // One sort for all parents; ids are unique, so the order is total.
+    PageVector& byParent = m_cache->byParent;
+    std::sort(byParent.begin(), byParent.end(), [](const PagePtr& a, const PagePtr& b) {
+        if (a->ParentPageID != b->ParentPageID) return a->ParentPageID < b->ParentPageID;
+        return a->Position != b->Position ? a->Position < b->Position : a->ID < b->ID;
+    });
+    for (std::size_t begin = 0; begin < byParent.size();) {
+        std::size_t end = begin + 1;
+        while (end < byParent.size() && byParent[end]->ParentPageID == byParent[begin]->ParentPageID) ++end;
+        m_cache->children.emplace(byParent[begin]->ParentPageID, std::make_pair(begin, end));
+        begin = end;
+    }
     m_cache->allPages = true;
 }
 
@@ -249,8 +255,10 @@ bool WebPageManager::GetCachedChildPages(PageList& list, long parentID, bool onl
     list.clear();
     const auto found = m_cache->children.find(parentID);
     if (found == m_cache->children.end()) return true;
-    for (const PagePtr& page : found->second)
+    for (std::size_t i = found->second.first; i < found->second.second; ++i) {
+        const PagePtr& page = m_cache->byParent[i];
         if ((!onlyActive || page->Active) && (!onlyVisible || page->Visible)) list.push_back(page);
+    }
     return true;
 }
 
@@ -929,23 +937,19 @@ CString WebPageManager::GetVirtualPagePath(const WebPage* const page,
 }
 
 CString WebPageManager::GetRelativePathFromTo(const CString& from, const CString& to) const {
-    // Views into the two paths: menus ask this for every entry of every page.
+    // The leading "/"-separated segments the two share are dropped ("//" separates as "/"
+    // does), compared in place: menus ask this for every entry of every page.
     std::string_view a = from.view();
     std::string_view b = to.view();
     int round = 0;
-    if (a == b) {
-        // A page's link to itself (every page's own menu entry): the segments are all alike,
-        // so only counted, and the relative path is the file name.
-        for (; round < kMaxRelativePathRounds && !a.empty(); ++round) SplitFirstSegment(a);
-        b = a;
-    }
-    for (; round < kMaxRelativePathRounds; ++round) {
-        if (a.empty()) break;
-        std::string_view restA = a;
-        std::string_view restB = b;
-        if (SplitFirstSegment(restA) != SplitFirstSegment(restB)) break;
-        a = restA;
-        b = restB;
+    for (; round < kMaxRelativePathRounds && !a.empty(); ++round) {
+        std::size_t i = 0;
+        while (i < a.size() && i < b.size() && a[i] == b[i] && a[i] != '/') ++i;
+        const bool endA = i == a.size() || a[i] == '/';
+        const bool endB = i == b.size() || b[i] == '/';
+        if (!endA || !endB) break;
+        a = AfterSeparators(a, i);
+        b = AfterSeparators(b, i);
     }
     if (round == kMaxRelativePathRounds) RaiseMessage<Kavo::ApplicationException>(KtCommonWebTemplate::Resources::IDS_RELATIVE_PATH_TOO_DEEP);
 

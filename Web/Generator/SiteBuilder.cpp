@@ -1077,6 +1077,7 @@ CString SiteBuilder::RenderNavigation(WebPage& page, const HtmlGridDefinition& g
         return true;
     };
     std::vector<CString> cells;
+    cells.reserve(pages.size());
     const auto take = [&](bool current, bool ok, const CString& text, const std::vector<MarkupProblem>& problems) {
         if (!ok) {
             report.Problems.push_back(text);

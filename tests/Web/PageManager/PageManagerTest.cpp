@@ -464,7 +464,12 @@ TEST_F(PageManager, RelativePaths) {
                                            {"/x.html", "/c/d/y.html", "c/d/y.html"},
                                            {"/a/b/c/x.html", "/d/y.html", "../../../d/y.html"},
                                            {"/A/x.html", "/a/y.html", "../a/y.html"},
-                                           {"/a/x.html", "", "../"}})
+                                           {"/a/x.html", "", "../"},
+                                           // Doubled separators part segments as one does.
+                                           {"//a/x.html", "/a/y.html", "y.html"},
+                                           {"/a//b/x.html", "/a/b/y.html", "y.html"},
+                                           {"/a/b//x.html", "/a/c/y.html", "../../c/y.html"},
+                                           {"/a/x.html", "/a/x.html/z.html", "z.html"}})
         EXPECT_EQ(c.expected, Manager().GetRelativePathFromTo(c.from, c.to)) << c.from << " -> " << c.to;
 
     CString deep;
