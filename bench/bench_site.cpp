@@ -4,7 +4,8 @@
 // texts and menus. Both run as whole processes, taking turns round by round in the same
 // run, and the best round of each counts: the full build, and the build after one article
 // changed. The generator's work for one page without writing (the pages to build, their
-// template and output files, the page rendered) is timed in this process. Prints the times,
+// template and output files, the page rendered) is timed in a new process of this program on
+// the project as the builds left it (and, for comparison, in this process). Prints the times,
 // the ratios and the peak memory of each process.
 //
 //   bench_site [--pages N] [--rounds N] [--keep] [--questions-only]
@@ -352,6 +353,21 @@ double GeneratorMicrosPerPage(const fs::path& root, int rounds, long& pages) {
     return best;
 }
 
+// The same questions in a new process of this program, on the project as the builds left
+// it: this process's heap, after generating both trees, is not what a generator starts with.
+double FreshProcessMicrosPerPage(const fs::path& root, int rounds, long& pages) {
+    const std::string command = fmt::format("'{}' --questions-on '{}' {}", fs::read_symlink("/proc/self/exe").string(),
+                                            root.string(), rounds);
+    FILE* out = popen(command.c_str(), "r");
+    double micros = 0;
+    if (!out || std::fscanf(out, "%ld %lf", &pages, &micros) != 2) {
+        std::fprintf(stderr, "bench_site: the questions in a new process failed\n");
+        std::exit(1);
+    }
+    if (pclose(out) != 0) std::exit(1);
+    return micros;
+}
+
 void PrintRow(const char* what, const Timing& ktweb, const Timing& hugo, bool haveHugo) {
     if (haveHugo)
         std::printf("%-28s %8.3f %8.3f %6.2f %9.3f %9.3f %6.2f %7ld %7ld\n", what, ktweb.seconds, hugo.seconds,
@@ -367,6 +383,13 @@ void PrintRow(const char* what, const Timing& ktweb, const Timing& hugo, bool ha
 int main(int argc, char** argv) {
     int pages = 10000, rounds = 3;
     bool keep = false, questionsOnly = false;
+    // Internal: the questions timed on a project generated before, in a process of their own.
+    if (argc == 4 && std::strcmp(argv[1], "--questions-on") == 0) {
+        long generated = 0;
+        const double micros = GeneratorMicrosPerPage(argv[2], std::atoi(argv[3]), generated);
+        std::printf("%ld %.3f\n", generated, micros);
+        return 0;
+    }
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--pages") == 0 && i + 1 < argc) pages = std::atoi(argv[++i]);
         else if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) rounds = std::atoi(argv[++i]);
@@ -460,6 +483,8 @@ int main(int argc, char** argv) {
     }
     long generated = 0;
     const double micros = GeneratorMicrosPerPage(root, rounds, generated);
+    long freshPages = 0;
+    const double fresh = FreshProcessMicrosPerPage(root, rounds, freshPages);
 
     double load[3] = {0, 0, 0};
     getloadavg(load, 3);
@@ -475,8 +500,9 @@ int main(int argc, char** argv) {
     if (!hugo.empty())
         std::printf("full build ktweb / hugo: %.2f (target < 1) %s\n", fullKtweb.seconds / fullHugo.seconds,
                     fullKtweb.seconds < fullHugo.seconds ? "met" : "MISSED");
-    std::printf("generator questions per page (in process, processor time): %.1f us (target <= 20 us) %s\n", micros,
-                micros <= 20 ? "met" : "MISSED");
+    std::printf("generator questions per page (in a new process, processor time): %.1f us (target <= 20 us) %s\n",
+                fresh, fresh <= 20 ? "met" : "MISSED");
+    std::printf("the same in this process, after generating both trees: %.1f us\n", micros);
     if (keep) std::printf("kept: %s\n", root.string().c_str());
     else fs::remove_all(root);
     return 0;
