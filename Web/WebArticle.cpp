@@ -276,7 +276,11 @@ void WebArticle::LoadValueText(std::string_view xml) {
         xml, "fields", "field", "name",
         [](void* context, CString&& name, CString&& text) {
             auto& values = *static_cast<FieldValueMap*>(context);
-            values.insert_or_assign(values.end(), std::move(name), _variant_t(std::move(text)));
+            // The usual case, a name after all before, builds the value in its node.
+            if (values.empty() || values.rbegin()->first < name)
+                values.emplace_hint(values.end(), std::move(name), std::move(text));
+            else
+                values.insert_or_assign(std::move(name), _variant_t(std::move(text)));
         },
         &Values);
 }

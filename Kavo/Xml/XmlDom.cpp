@@ -749,14 +749,24 @@ bool ReadPlainChildTexts(std::string_view s, std::string_view rootName, std::str
     const auto skipSpace = [&] {
         while (pos < s.size() && IsSpace(s[pos])) ++pos;
     };
-    // The words are short: compared here rather than through a library call each.
-    const auto take = [&](std::string_view word) {
-        if (s.size() - pos < word.size()) return false;
-        const char* const at = s.data() + pos;
-        for (std::size_t i = 0; i < word.size(); ++i)
-            if (at[i] != word[i]) return false;
+    // Inlined, the compare of a literal word has a known length and needs no library call.
+    const auto take = [&](std::string_view word) __attribute__((always_inline)) {
+        if (s.size() - pos < word.size() || __builtin_memcmp(s.data() + pos, word.data(), word.size()) != 0)
+            return false;
         pos += word.size();
         return true;
+    };
+    // The end of a CDATA section from pos: the library's search compares byte by byte, and a
+    // section holds a whole body of text.
+    const auto findSectionEnd = [&]() -> std::size_t {
+        const char* const end = s.data() + s.size();
+        for (const char* at = s.data() + pos; end - at >= 3;) {
+            const auto* bracket = static_cast<const char*>(std::memchr(at, ']', static_cast<std::size_t>(end - at - 2)));
+            if (!bracket) break;
+            if (bracket[1] == ']' && bracket[2] == '>') return static_cast<std::size_t>(bracket - s.data());
+            at = bracket + 1;
+        }
+        return std::string_view::npos;
     };
     if (!take("<?xml version=\"1.0\"?>")) take("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
     skipSpace();
@@ -796,7 +806,9 @@ bool ReadPlainChildTexts(std::string_view s, std::string_view rootName, std::str
                 if (end == std::string_view::npos) return false;
                 child.name = s.substr(pos, end - pos);
                 // References and white space that the parser would turn into spaces.
-                if (child.name.find_first_of("<&\t\r\n") != std::string_view::npos) return false;
+                // Names are short: a plain loop beats the library's search per character.
+                for (const char c : child.name)
+                    if (c == '<' || c == '&' || c == '\t' || c == '\r' || c == '\n') return false;
                 pos = end + 1;
             }
             if (take("/>")) {
@@ -808,7 +820,7 @@ bool ReadPlainChildTexts(std::string_view s, std::string_view rootName, std::str
             if (s.compare(pos, CDataOpen.size(), CDataOpen) == 0) {
                 child.cdata = true;
                 while (take(CDataOpen)) {
-                    const std::size_t end = s.find(CDataClose, pos);
+                    const std::size_t end = findSectionEnd();
                     if (end == std::string_view::npos) return false;
                     if (child.sections++ == 0) child.section = s.substr(pos, end - pos);
                     pos = end + CDataClose.size();

@@ -84,4 +84,22 @@ TEST_F(TextEncodingTest, ADamagedRowLoadsWithTheBadBytesReplacedAndAWarning) {
     EXPECT_EQ(Stored("Name"), "Café crème");
 }
 
+// Long texts are checked many bytes at a time: a bad byte is found wherever it lies.
+TEST_F(TextEncodingTest, ABadByteAnywhereInALongTextIsFound) {
+    const std::string clean(70, 'a');
+    ASSERT_EQ(DataTest::RawDatabase(file.str()).Write("UPDATE Page SET Title=?1 WHERE ID=?2", clean, 1), 1);
+    std::string_view inPlace;
+    EXPECT_TRUE(db.Execute("SELECT Title FROM Page WHERE ID=1").GetTextView(0, inPlace));
+    for (const std::size_t at : {0, 7, 8, 31, 32, 33, 63, 64, 69}) {
+        SCOPED_TRACE(at);
+        std::string damaged = clean;
+        damaged[at] = '\xE9';
+        ASSERT_EQ(DataTest::RawDatabase(file.str()).Write("UPDATE Page SET Title=?1 WHERE ID=?2", damaged, 1), 1);
+        DataRecordset row = db.Execute("SELECT Title FROM Page WHERE ID=1");
+        EXPECT_FALSE(row.GetTextView(0, inPlace));
+        const CString repaired = row.GetText(0);
+        EXPECT_EQ(repaired.GetLength(), 72);
+    }
+}
+
 } // namespace

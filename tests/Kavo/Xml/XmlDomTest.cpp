@@ -245,8 +245,12 @@ TEST(XmlDom, ChildTextsOfTheStoredFormMatchTheDocument) {
         "<fields ><field name=\"a\">x</field ></fields>",
         "<other><field name=\"a\">x</field></other>",
         "  <fields><field name=\"a\">x]]&gt;</field></fields>  <!-- after -->",
+        // Brackets inside a section: it ends at the first "]]>".
+        "<fields><field name=\"a\"><![CDATA[a]b]]c]]]></field><field name=\"b\"><![CDATA[]]]]></field></fields>",
         // Malformed: the parser's error, with its position.
         "<fields><field name=\"a\"><![CDATA[open</field></fields>",
+        "<fields><field name=\"a\"><![CDATA[x]]",
+        "<fields><field name=\"a\"><![CDATA[x]",
         "<fields><field name=\"a\">x</field>",
         "<fields><field name=\"a\">x</fields>",
         "<fields><field name=\"a\" name=\"b\">x</field></fields>",
