@@ -161,6 +161,80 @@ void WebPage::Load(DataRecordset& row) {
     LoadRowVersion(row);
 }
 
+namespace {
+
+// The page table's columns in their declared order; the row version comes last.
+constexpr const char* kTableColumns[] = {
+    "ID", "ParentPageID", "ProjectFolderID", "Type", "BuildState", "WorkflowState", "Position", "ObjectID",
+    "DateCreated", "DateChanged", "Creator", "LastEditor", "CurrentEditor", "Active", "ActiveBegin", "ActiveEnd",
+    "Visible", "Name", "Title", "Description", "FileName", "FileType", "Folder", "RootFolder", "TargetUrl",
+    "TargetTarget", "Template", "Image", "ImageOpen", "ImageActive", "ImageHover", "AlwaysBuild", "Settings",
+    "RowVersion"};
+constexpr int kTableColumnCount = static_cast<int>(std::size(kTableColumns));
+
+// Most page texts are empty: those are read without building a copy.
+void ReadTextAt(const DataRecordset& row, int index, CString& text) {
+    std::string_view view;
+    if (!row.GetTextView(index, view))
+        text = row.GetText(index);
+    else if (view.empty())
+        text.Empty();
+    else
+        text = view;
+}
+
+} // namespace
+
+bool WebPage::HasTableColumnOrder(const DataRecordset& rows) {
+    if (!rows.IsOpen()) return false;
+    const int count = rows.GetFieldCount();
+    if (count != kTableColumnCount && count != kTableColumnCount - 1) return false;
+    for (int i = 0; i < count; ++i)
+        if (rows.GetFieldName(i).CompareNoCase(kTableColumns[i]) != 0) return false;
+    return true;
+}
+
+void WebPage::LoadInTableOrder(DataRecordset& row) {
+    ID = row.GetLong(0);
+    ParentPageID = row.GetLong(1);
+    ProjectFolderID = row.GetLong(2);
+    Type = row.GetLong(3);
+    BuildState = row.GetLong(4);
+    WorkflowState = row.GetLong(5);
+    Position = row.GetLong(6);
+    ReadTextAt(row, 7, ObjectID);
+    DateCreated = row.GetDate(8);
+    DateChanged = row.GetDate(9);
+    ReadTextAt(row, 10, Creator);
+    ReadTextAt(row, 11, LastEditor);
+    ReadTextAt(row, 12, CurrentEditor);
+    Active = row.GetBool(13);
+    ActiveBegin = row.GetDate(14);
+    ActiveEnd = row.GetDate(15);
+    Visible = row.GetBool(16);
+    int index = 17;
+    for (CString* text : {&Name, &Title, &Description, &FileName, &FileType, &Folder, &RootFolder, &TargetUrl,
+                          &TargetTarget, &Template, &Image, &ImageOpen, &ImageActive, &ImageHover})
+        ReadTextAt(row, index++, *text);
+    AlwaysBuild = row.GetBool(31);
+    // As in Load: the empty value block of a plain page is not handed to the parser, and
+    // is compared where it lies.
+    std::string_view settings;
+    const bool inPlace = row.GetTextView(32, settings);
+    if (typeid(*this) == typeid(WebPage)) {
+        static const CString empty = StoreValues();
+        if (!inPlace) {
+            const CString copy = row.GetText(32);
+            if (!copy.IsEmpty() && copy != empty) LoadValues(copy);
+        } else if (!settings.empty() && settings != empty.view()) {
+            LoadValues(CString(settings));
+        }
+    } else {
+        LoadValues(inPlace ? CString(settings) : row.GetText(32));
+    }
+    m_rowVersion = row.GetFieldCount() == kTableColumnCount ? row.GetLong(kTableColumnCount - 1) : NoRowVersion;
+}
+
 void WebPage::Reload() {
     if (IsEmpty()) return;
     DataRecordset row = Connection(GetWeb()).Execute(Fmt("SELECT * FROM Page WHERE ID=%d", ID));

@@ -63,6 +63,14 @@ public:
     bool IsEmpty() const override { return ID < 1; }
     CString Dump(unsigned int indentLevel) const override;
     void Load(Kavo::Data::DataRecordset& recordset) override;
+    // True when the columns of rows are the page table's own in their declared order (with
+    // or without the row version), so LoadInTableOrder may read them by position. Ask once
+    // per result: a whole-table read of another shape (an older file, a view, a server
+    // giving its own order) is read with Load.
+    static bool HasTableColumnOrder(const Kavo::Data::DataRecordset& rows);
+    // Load for a row of a result HasTableColumnOrder accepted: the same fields and values,
+    // found by position.
+    void LoadInTableOrder(Kavo::Data::DataRecordset& row);
     using WebEntityBase::Store;
     void Reset() override;
     // Group 1 (or -1): validity period order (6289), object id taken (6291), object id

@@ -196,15 +196,21 @@ namespace {
 
 DataConnection& Connection(WebProject* web) { return web->Settings.get_Connection(); }
 
-WebPageManager::PagePtr LoadPageRow(WebProject* web, DataRecordset& rows) {
+WebPageManager::PagePtr LoadPageRow(WebProject* web, DataRecordset& rows, bool inTableOrder = false) {
     // One allocation for the object and its count: a build loads every row. The columns
     // are read in their order, which finds each without a search, and the few folder
     // rows are read once more into their own class.
+    const auto load = [&](WebPage& page) {
+        if (inTableOrder)
+            page.LoadInTableOrder(rows);
+        else
+            page.Load(rows);
+    };
     WebPageManager::PagePtr page = boost::make_shared<WebPage>(web);
-    page->Load(rows);
+    load(*page);
     if (page->Type != kPageTypeProjectFolder) return page;
     page = boost::make_shared<WebProjectFolder>(web);
-    page->Load(rows);
+    load(*page);
     return page;
 }
 
@@ -224,8 +230,11 @@ long Count(WebProject* web, const CString& sql) {
 void WebPageManager::CacheAllPages() const {
     if (!IsCacheActive() || m_cache->allPages) return;
     // Sorted here rather than by the engine, which would carry whole rows through its sort.
-    for (DataRecordset rows = Connection(GetWeb()).Execute("SELECT * FROM [Page]"); !rows.Eof(); rows.MoveNext()) {
-        PagePtr page = LoadPageRow(GetWeb(), rows);
+    DataRecordset rows = Connection(GetWeb()).Execute("SELECT * FROM [Page]");
+    // Every row is read: by position when the result has the table's own column order.
+    const bool inTableOrder = WebPage::HasTableColumnOrder(rows);
+    for (; !rows.Eof(); rows.MoveNext()) {
+        PagePtr page = LoadPageRow(GetWeb(), rows, inTableOrder);
         // An object handed out already stays the one that is handed out.
         const auto [entry, added] = m_cache->pagesByID.emplace(page->ID, std::move(page));
         const PagePtr& kept = entry->second;

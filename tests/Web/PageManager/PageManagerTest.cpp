@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <typeinfo>
 #include <vector>
 
 using namespace PageManagerTest;
@@ -313,6 +314,69 @@ TEST_F(PageManager, EveryPageListedFromTheCacheAsFromTheTable) {
     EXPECT_EQ(folder, fromCache.front()->ID);
     // Pages are the cached objects.
     EXPECT_EQ(Manager().GetPageByID(b).get(), std::next(fromCache.begin())->get());
+}
+
+TEST_F(PageManager, CachedRowsReadEveryFieldAsTheirOwnLoad) {
+    const long folder = AddFolder("site");
+    const CString values = "<root><general BadUrlAddress=\"missing.html\" BadUrlTarget=\"_top\"/></root>";
+    // Every column filled on one page; NULLs on the other.
+    const long full = AddPage(folder, folder, "site$full", 3);
+    AddPage(folder, folder, "site$bare", 4);
+    Db().Execute(Kavo::Data::Sql::Format(
+        "UPDATE [Page] SET Creator='ann', LastEditor='bob', CurrentEditor='cy', Title='T\xc3\xa4', "
+        "Description='d', TargetTarget='_top', Template='tpl', Image='i', ImageOpen='io', ImageActive='ia', "
+        "ImageHover='ih', ActiveBegin=DateCreated, ActiveEnd=DateCreated, Settings='%s' WHERE ID=%d",
+        values, full));
+    Db().Execute(Kavo::Data::Sql::Format("UPDATE [Page] SET Settings='%s' WHERE ID=%d", values, folder));
+
+    std::vector<boost::shared_ptr<WebPage>> byName;
+    for (const long id : {folder, full, full + 1}) byName.push_back(Manager().GetPageByID(static_cast<int>(id)));
+    web.SetCacheActive(true);
+    Manager().CacheAllPages();
+    for (const auto& expected : byName) {
+        const auto cached = Manager().GetPageByID(expected->ID);
+        SCOPED_TRACE(expected->ObjectID.GetString());
+        EXPECT_EQ(typeid(*expected), typeid(*cached));
+        EXPECT_EQ(expected->Dump(0), cached->Dump(0));
+        EXPECT_EQ(expected->GetRowVersion(), cached->GetRowVersion());
+    }
+    EXPECT_EQ(CString("missing.html"), Manager().GetProjectFolderByID(static_cast<int>(folder))->BadUrlAddress);
+}
+
+TEST_F(PageManager, RowsAreReadByPositionOnlyInTheTablesColumnOrder) {
+    AddPage(AddFolder("site"), 1, "site$a");
+    const char* const allButVersion =
+        "ID, ParentPageID, ProjectFolderID, Type, BuildState, WorkflowState, Position, ObjectID, DateCreated, "
+        "DateChanged, Creator, LastEditor, CurrentEditor, Active, ActiveBegin, ActiveEnd, Visible, Name, Title, "
+        "Description, FileName, FileType, Folder, RootFolder, TargetUrl, TargetTarget, Template, Image, ImageOpen, "
+        "ImageActive, ImageHover, AlwaysBuild, Settings";
+    const struct {
+        CString columns;
+        bool inOrder;
+    } cases[] = {
+        {"*", true},
+        {allButVersion, true},
+        {CString(allButVersion) + ", RowVersion, ID", false},
+        {"ID, Name", false},
+        {CString("ParentPageID, ID") + CString(allButVersion).Mid(16), false},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.columns.GetString());
+        Kavo::Data::DataRecordset rows = Db().Execute("SELECT " + each.columns + " FROM [Page] ORDER BY ID DESC");
+        ASSERT_FALSE(rows.Eof());
+        EXPECT_EQ(each.inOrder, WebPage::HasTableColumnOrder(rows));
+        if (!each.inOrder) continue;
+        WebPage byPosition(&web), byName(&web);
+        byPosition.LoadInTableOrder(rows);
+        byName.Load(rows);
+        EXPECT_EQ(byName.Dump(0), byPosition.Dump(0));
+        EXPECT_EQ(byName.GetRowVersion(), byPosition.GetRowVersion());
+    }
+    // Without the column the row's version is unknown.
+    Kavo::Data::DataRecordset rows = Db().Execute(CString("SELECT ") + allButVersion + " FROM [Page]");
+    WebPage page(&web);
+    page.LoadInTableOrder(rows);
+    EXPECT_EQ(WebPage::NoRowVersion, page.GetRowVersion());
 }
 
 TEST_F(PageManager, ChildPageIDsDepthFirstWithTheFlags) {
