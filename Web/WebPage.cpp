@@ -149,15 +149,7 @@ void WebPage::Load(DataRecordset& row) {
     ImageActive = ReadText(row, "ImageActive");
     ImageHover = ReadText(row, "ImageHover");
     AlwaysBuild = ReadBool(row, "AlwaysBuild");
-    // A plain page keeps nothing in its value block, and almost every row holds the empty
-    // block it stored: a build reads every row, so that one is not handed to the parser.
-    const CString settings = ReadText(row, "Settings");
-    if (typeid(*this) == typeid(WebPage)) {
-        static const CString empty = StoreValues(); // the same for every plain page
-        if (!settings.IsEmpty() && settings != empty) LoadValues(settings);
-    } else {
-        LoadValues(settings);
-    }
+    LoadSettings(ReadText(row, "Settings").view());
     LoadRowVersion(row);
 }
 
@@ -217,22 +209,25 @@ void WebPage::LoadInTableOrder(DataRecordset& row) {
                           &TargetTarget, &Template, &Image, &ImageOpen, &ImageActive, &ImageHover})
         ReadTextAt(row, index++, *text);
     AlwaysBuild = row.GetBool(31);
-    // As in Load: the empty value block of a plain page is not handed to the parser, and
-    // is compared where it lies.
+    // Compared where it lies; a text that needs repair is read as a copy.
     std::string_view settings;
-    const bool inPlace = row.GetTextView(32, settings);
-    if (typeid(*this) == typeid(WebPage)) {
-        static const CString empty = StoreValues();
-        if (!inPlace) {
-            const CString copy = row.GetText(32);
-            if (!copy.IsEmpty() && copy != empty) LoadValues(copy);
-        } else if (!settings.empty() && settings != empty.view()) {
-            LoadValues(CString(settings));
-        }
-    } else {
-        LoadValues(inPlace ? CString(settings) : row.GetText(32));
+    CString copy;
+    if (!row.GetTextView(32, settings)) {
+        copy = row.GetText(32);
+        settings = copy.view();
     }
+    LoadSettings(settings);
     m_rowVersion = row.GetFieldCount() == kTableColumnCount ? row.GetLong(kTableColumnCount - 1) : NoRowVersion;
+}
+
+void WebPage::LoadSettings(std::string_view settings) {
+    // A plain page keeps nothing in its value block, and almost every row holds the empty
+    // block it stored: a build reads every row, so that one is not handed to the parser.
+    if (typeid(*this) == typeid(WebPage)) {
+        static const CString empty = StoreValues(); // the same for every plain page
+        if (settings.empty() || settings == empty.view()) return;
+    }
+    LoadValues(CString(settings));
 }
 
 void WebPage::Reload() {

@@ -9,6 +9,7 @@
 
 #include <list>
 #include <set>
+#include <string_view>
 
 namespace Common::Webbing {
 
@@ -193,6 +194,8 @@ private:
     void RecalculateFolders(bool deep, std::set<long>& met);
     void DoCopyAndStoreDeepFrom(WebPage* const source, const WebPage* const parent, std::set<long>& copied);
     void DoCopyAndStoreDeepFromPost(std::set<long>& met);
+    // The row's value block, as Load and LoadInTableOrder read it.
+    void LoadSettings(std::string_view settings);
 };
 
 } // namespace Common::Webbing

@@ -21,8 +21,10 @@
 #include <boost/make_shared.hpp>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <set>
@@ -830,12 +832,12 @@ void WebPageManager::GetPageFileNameAndExt(const WebPage* const page,
         if (page->ID >= 0) {
             // The id with at least eight digits, as "%08ld" writes it: every page without a
             // file name comes here.
-            char digits[24];
-            std::size_t count = 0;
-            for (unsigned long rest = static_cast<unsigned long>(page->ID); rest > 0 || count == 0; rest /= 10)
-                digits[count++] = static_cast<char>('0' + rest % 10);
-            for (std::size_t pad = count; pad < 8; ++pad) number[length++] = '0';
-            while (count > 0) number[length++] = digits[--count];
+            char digits[24] = {}; // cleared: GCC cannot tell that to_chars fills what is copied
+            const char* const end = std::to_chars(digits, digits + sizeof digits, page->ID).ptr;
+            const auto count = static_cast<std::size_t>(end - digits);
+            for (; length + count < 8; ++length) number[length] = '0';
+            std::memcpy(number + length, digits, count);
+            length += count;
         } else {
             length = static_cast<std::size_t>(std::snprintf(number, sizeof number, "%08ld", page->ID));
         }
@@ -912,6 +914,13 @@ CString WebPageManager::GetVirtualPageFolder(const WebProjectFolder* const proje
 CString WebPageManager::GetVirtualPagePath(const WebPage* const page,
                                            Common::Template::TemplateProject* const templateProject) const {
     Required(page, "GetVirtualPagePath");
+    CString holder;
+    return VirtualPagePathIn(page, templateProject, holder);
+}
+
+const CString& WebPageManager::VirtualPagePathIn(const WebPage* const page,
+                                                 Common::Template::TemplateProject* const templateProject,
+                                                 CString& holder) const {
     const std::uint64_t key = VirtualPathKey(*page, templateProject);
     const bool cached = IsCacheActive();
     if (cached) {
@@ -940,9 +949,9 @@ CString WebPageManager::GetVirtualPagePath(const WebPage* const page,
     GetPageFileNameAndExt(page, templateProject, name, ext);
     joined.append("/").append(name.view()).append(ext.view());
     // Folder and file names are typed by users: never let one climb out of the output.
-    CString path = ConfineToOutputRoot(CString(std::move(joined)));
-    if (cached) m_cache->virtualPaths[key] = path;
-    return path;
+    holder = ConfineToOutputRoot(CString(std::move(joined)));
+    if (cached) m_cache->virtualPaths[key] = holder;
+    return holder;
 }
 
 CString WebPageManager::GetRelativePathFromTo(const CString& from, const CString& to) const {
@@ -983,22 +992,9 @@ CString WebPageManager::GetRelativeVirtualPageUrlFromTo(const WebPage* const fro
     Required(to, "GetRelativeVirtualPageUrlFromTo");
     if (!to->TargetUrl.IsEmpty()) return ::StringHelper::GetWellFormedUrl(to->TargetUrl);
     const bool cached = IsCacheActive();
-    // Both paths as GetVirtualPagePath and GetVirtualPageLinkTarget give them; with the cache
-    // on, read in place: menus ask this for their entries on every page.
-    const auto pathOf = [&](const WebPage* page, Common::Template::TemplateProject* templateProject,
-                            CString& holder) -> const CString& {
-        if (cached) {
-            const auto found = m_cache->virtualPaths.find(VirtualPathKey(*page, templateProject));
-            if (found != m_cache->virtualPaths.end()) return found->second;
-        }
-        holder = GetVirtualPagePath(page, templateProject);
-        return holder;
-    };
     CString sourceHolder, targetHolder;
-    const CString& source = pathOf(from, fromTemplate, sourceHolder);
-    const bool reachable = !to->IsEmpty() && WebHelper::IsActive(to->Active, to->ActiveBegin, to->ActiveEnd);
-    if (!reachable) targetHolder = GetBadUrlAddress(from, fromTemplate);
-    const CString& target = reachable ? pathOf(to, toTemplate, targetHolder) : targetHolder;
+    const CString& source = VirtualPagePathIn(from, fromTemplate, sourceHolder);
+    const CString& target = VirtualPageLinkTargetIn(from, to, fromTemplate, toTemplate, targetHolder);
     CString url = GetRelativePathFromTo(source, target);
     // The page generator replaces the placeholder (WebAttributeManager::ReplaceAttributePlaceholders).
     bool hasPostfix = false;
@@ -1019,9 +1015,18 @@ CString WebPageManager::GetVirtualPageLinkTarget(const WebPage* const from, cons
                                                  Common::Template::TemplateProject* const toTemplate) const {
     Required(from, "GetVirtualPageLinkTarget");
     Required(to, "GetVirtualPageLinkTarget");
-    return !to->IsEmpty() && WebHelper::IsActive(to->Active, to->ActiveBegin, to->ActiveEnd)
-               ? GetVirtualPagePath(to, toTemplate)
-               : GetBadUrlAddress(from, fromTemplate);
+    CString holder;
+    return VirtualPageLinkTargetIn(from, to, fromTemplate, toTemplate, holder);
+}
+
+const CString& WebPageManager::VirtualPageLinkTargetIn(const WebPage* const from, const WebPage* const to,
+                                                       Common::Template::TemplateProject* const fromTemplate,
+                                                       Common::Template::TemplateProject* const toTemplate,
+                                                       CString& holder) const {
+    if (!to->IsEmpty() && WebHelper::IsActive(to->Active, to->ActiveBegin, to->ActiveEnd))
+        return VirtualPagePathIn(to, toTemplate, holder);
+    holder = GetBadUrlAddress(from, fromTemplate);
+    return holder;
 }
 
 CString WebPageManager::GetBadUrlAddress(const WebPage* const page,

@@ -175,6 +175,14 @@ public:
 private:
     struct Cache;
     std::unique_ptr<Cache> m_cache;
+
+    // GetVirtualPagePath and GetVirtualPageLinkTarget, read in place from the cache when it
+    // holds the path (menus ask for every entry of every page); holder keeps one made here.
+    const CString& VirtualPagePathIn(const WebPage* page, Common::Template::TemplateProject* templateProject,
+                                     CString& holder) const;
+    const CString& VirtualPageLinkTargetIn(const WebPage* from, const WebPage* to,
+                                           Common::Template::TemplateProject* fromTemplate,
+                                           Common::Template::TemplateProject* toTemplate, CString& holder) const;
 };
 
 } // namespace Common::Webbing

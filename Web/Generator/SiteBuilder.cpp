@@ -132,41 +132,17 @@ public:
           m_links(std::move(links)) {}
 
     bool GetFieldText(const CString& name, CString& text, bool& isMarkup) const override {
-        const StyleFields::Field& field = m_fields.Find(name);
-        const auto value = FindValue(name);
-        if (!field.definition && value == m_values.end()) return false;
-        isMarkup = field.markup; // taken before links are resolved, which may look up fields
-        if (value == m_values.end()) {
-            text.Empty();
-        } else {
-            text = field.definition && !field.link ? field.definition->FormatString(value->second)
-                                                   : Kavo::Convert::ToString(value->second);
-            // Most values hold no object link: no need to name where they are.
-            if (HasObjectLink(text.view())) m_links(text, name);
-        }
+        CString made;
+        std::string_view view;
+        if (!FieldText(name, made, view, isMarkup)) return false;
+        text = view.data() == made.view().data() ? std::move(made) : CString(view);
         return true;
     }
     bool AppendFieldText(std::string& out, const CString& name) const override {
-        const StyleFields::Field& field = m_fields.Find(name);
-        const auto value = FindValue(name);
-        if (!field.definition && value == m_values.end()) return false;
-        if (value == m_values.end()) return true;
-        const bool markup = field.markup; // taken before links are resolved, which may look up fields
-        // A text value goes out as it is stored, without a copy.
         CString made;
         std::string_view text;
-        if (field.ownText && value->second.GetType() == VT_BSTR) {
-            text = value->second.GetString().view();
-        } else {
-            made = field.definition && !field.link ? field.definition->FormatString(value->second)
-                                                   : Kavo::Convert::ToString(value->second);
-            text = made.view();
-        }
-        if (HasObjectLink(text)) {
-            if (text.data() != made.view().data()) made = CString(text);
-            m_links(made, name);
-            text = made.view();
-        }
+        bool markup = false;
+        if (!FieldText(name, made, text, markup)) return false;
         if (markup)
             out.append(text);
         else
@@ -185,6 +161,31 @@ public:
     COleDateTime GetDate() const override { return m_date; }
 
 private:
+    // The field's display text: the stored text itself, in place, when it is its own
+    // display text, else made in made. False when the item has no such field.
+    bool FieldText(const CString& name, CString& made, std::string_view& text, bool& isMarkup) const {
+        const StyleFields::Field& field = m_fields.Find(name);
+        const auto value = FindValue(name);
+        if (!field.definition && value == m_values.end()) return false;
+        isMarkup = field.markup; // taken before links are resolved, which may look up fields
+        text = {};
+        if (value == m_values.end()) return true;
+        if (field.ownText && value->second.GetType() == VT_BSTR) {
+            text = value->second.GetString().view();
+        } else {
+            made = field.definition && !field.link ? field.definition->FormatString(value->second)
+                                                   : Kavo::Convert::ToString(value->second);
+            text = made.view();
+        }
+        // Most values hold no object link: no need to name where they are.
+        if (HasObjectLink(text)) {
+            if (text.data() != made.view().data()) made = CString(text);
+            m_links(made, name);
+            text = made.view();
+        }
+        return true;
+    }
+
     // An item holds a few values: comparing their names' lengths first beats the
     // map's ordered comparisons.
     ValueMap::const_iterator FindValue(const CString& name) const {
