@@ -1,5 +1,6 @@
 #include "Kavo/Data/ServerConnection.h"
 
+#include "Kavo/Data/ClientLibrary.h"
 #include "Kavo/Data/DatabaseException.h"
 #include "Kavo/Data/ServerEngine.h"
 
@@ -359,6 +360,7 @@ ServerSession::ServerSession(const ServerAddress& address) : m_state(std::make_u
                           "application_name", nullptr};
     const char* values[] = {address.host.c_str(), port.c_str(), address.database.c_str(), address.user.c_str(),
                             address.password.c_str(), timeout.c_str(), "UTF8", "ktweb", nullptr};
+    Detail::LoadClientLibrary();
     m_state->conn = PQconnectdbParams(keys, values, 0);
     const CString where = address.Describe();
     if (!m_state->conn) throw DatabaseException(CString("Cannot connect to the PostgreSQL server: out of memory"));
