@@ -470,6 +470,7 @@ bool DataRecordset::GetTextView(int index, std::string_view& text) const {
         if (type != SQLITE_TEXT) return false;
         const auto* data = reinterpret_cast<const char*>(sqlite3_value_text(value));
         if (!data) {
+            // A NULL in a text column; an empty text has a place of its own.
             text = std::string_view();
             return true;
         }
@@ -480,6 +481,7 @@ bool DataRecordset::GetTextView(int index, std::string_view& text) const {
     if (c.serverRows && c.kinds[index] == Detail::ColumnKind::Text) {
         bool isNull;
         text = Detail::ServerText(c.serverRows, static_cast<int>(c.current), index, isNull);
+        if (isNull) text = std::string_view();
         return true;
     }
     return false;

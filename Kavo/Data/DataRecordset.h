@@ -66,7 +66,8 @@ public:
     // True when column index of the current row is SQL NULL.
     bool IsNull(int index) const;
     // The text of column index in place, without a copy: valid until the record set moves
-    // or closes; NULL gives an empty text. False when the value cannot be given so (it is
+    // or closes; NULL gives an empty text whose data() is null (an empty text's is not,
+    // so the two are told apart without IsNull). False when the value cannot be given so (it is
     // not stored as text, or is not valid UTF-8 and needs the repair GetText does): read it
     // with GetText then.
     bool GetTextView(int index, std::string_view& text) const;

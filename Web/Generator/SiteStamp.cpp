@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -40,8 +41,12 @@ public:
     }
     void Add(std::string_view bytes) {
         const auto length = static_cast<std::uint32_t>(bytes.size());
-        for (int shift = 0; shift < 32; shift += 8) m_buffer += static_cast<char>((length >> shift) & 0xff);
-        m_buffer.append(bytes);
+        const char prefix[4] = {static_cast<char>(length & 0xff), static_cast<char>((length >> 8) & 0xff),
+                                static_cast<char>((length >> 16) & 0xff), static_cast<char>(length >> 24)};
+        const std::size_t at = m_buffer.size();
+        m_buffer.resize(at + sizeof prefix + bytes.size());
+        std::memcpy(m_buffer.data() + at, prefix, sizeof prefix);
+        if (!bytes.empty()) std::memcpy(m_buffer.data() + at + sizeof prefix, bytes.data(), bytes.size());
         // Gathered first: many small updates cost more than the hashing itself.
         if (m_buffer.size() >= 1 << 16) Flush();
     }
@@ -74,12 +79,34 @@ bool IsOneOf(const CString& name, std::initializer_list<const char*> names) {
     return std::any_of(names.begin(), names.end(), [&](const char* each) { return name.CompareNoCase(each) == 0; });
 }
 
-// Every row of sql, every column but the left-out ones, by name and value; a table is
-// taken with all its columns so that a column added later counts too.
-void AddRows(Digest& digest, Kavo::Data::DataConnection& connection, const char* table, const char* sql,
+// Every row of the table (those where says, in the order of its ID), every column but
+// the left-out ones, by name and value; the columns are the table's own, so that a
+// column added later counts too. Only the taken ones are read: decoding every column of
+// every row is most of the stamp's work.
+void AddRows(Digest& digest, Kavo::Data::DataConnection& connection, const char* table, const char* where,
              std::initializer_list<const char*> leftOut, bool pages = false) {
     digest.Add(table);
-    Kavo::Data::DataRecordset rows = connection.Execute(sql);
+    const std::string from = std::string(" FROM [") + table + "]";
+    std::vector<CString> names;
+    {
+        Kavo::Data::DataRecordset shape = connection.Execute(CString("SELECT *" + from + " WHERE 1 = 0"));
+        for (int i = 0, count = shape.GetFieldCount(); i < count; ++i) names.push_back(shape.GetFieldName(i));
+    }
+    std::string select;
+    bool bracketed = true;
+    for (const CString& name : names) {
+        if (IsOneOf(name, leftOut)) continue;
+        // A bracket in a name cannot be quoted: such a table is read whole.
+        bracketed = bracketed && name.Find('[') < 0 && name.Find(']') < 0;
+        select += select.empty() ? "SELECT [" : ", [";
+        select += name.view();
+        select += "]";
+    }
+    if (!bracketed || select.empty()) select = "SELECT *";
+    select += from;
+    if (*where) select += std::string(" WHERE ") + where;
+    select += " ORDER BY [ID]";
+    Kavo::Data::DataRecordset rows = connection.Execute(CString(select));
     const int count = rows.GetFieldCount();
     std::vector<int> taken;
     for (int i = 0; i < count; ++i) {
@@ -88,11 +115,31 @@ void AddRows(Digest& digest, Kavo::Data::DataConnection& connection, const char*
         taken.push_back(i);
         digest.Add(std::string_view(name.GetString(), name.GetLength()));
     }
+    int active = -1, activeBegin = -1, activeEnd = -1;
+    if (pages)
+        for (int i = 0; i < count; ++i) {
+            const CString name = rows.GetFieldName(i);
+            if (name.CompareNoCase("Active") == 0) active = i;
+            else if (name.CompareNoCase("ActiveBegin") == 0) activeBegin = i;
+            else if (name.CompareNoCase("ActiveEnd") == 0) activeEnd = i;
+        }
+    if (pages && (active < 0 || activeBegin < 0 || activeEnd < 0))
+        throw Kavo::ApplicationException("the Page table lacks its Active, ActiveBegin or ActiveEnd column");
     std::string number;
+    std::string_view text;
     for (; !rows.Eof(); rows.MoveNext()) {
         digest.Add("row");
         for (const int i : taken) {
             // Each value by its type and content; numbers and dates as they are, unformatted.
+            // Texts are read in place, the rest (and a text needing repair) through a variant.
+            if (rows.GetTextView(i, text)) {
+                digest.Add(text.data() ? text : std::string_view("\x01null"));
+                continue;
+            }
+            if (rows.IsNull(i)) {
+                digest.Add("\x01null");
+                continue;
+            }
             const _variant_t value = rows[i].GetValue();
             const VARTYPE type = value.GetType();
             switch (type) {
@@ -125,8 +172,8 @@ void AddRows(Digest& digest, Kavo::Data::DataConnection& connection, const char*
         }
         // A page whose active period begins or ends changes the menus without a write.
         if (pages) {
-            const bool now = WebHelper::IsActive(rows.GetBool("Active"), rows.GetDate("ActiveBegin"),
-                                                 rows.GetDate("ActiveEnd"));
+            const bool now = WebHelper::IsActive(rows.GetBool(active), rows.GetDate(activeBegin),
+                                                 rows.GetDate(activeEnd));
             digest.Add(now ? "active now" : "inactive now");
         }
     }
@@ -184,17 +231,16 @@ SiteStamp::SiteStamp(WebProject& web, const std::vector<boost::shared_ptr<Common
     Digest digest;
     // Page rows hold the project folders too. Left out: what a build or an item's edit
     // writes into a page row without changing what others show of it.
-    AddRows(digest, connection, "Page", "SELECT * FROM [Page] ORDER BY [ID]",
+    AddRows(digest, connection, "Page", "",
             {"BuildState", "WorkflowState", "DateCreated", "DateChanged", "Creator", "LastEditor", "CurrentEditor",
              "AlwaysBuild", "RowVersion"},
             true);
-    AddRows(digest, connection, "Asset", "SELECT * FROM [Asset] ORDER BY [ID]", {"RowVersion"});
-    AddRows(digest, connection, "AssetCategory", "SELECT * FROM [AssetCategory] ORDER BY [ID]", {});
-    AddRows(digest, connection, "Form", "SELECT * FROM [Form] ORDER BY [ID]", {});
+    AddRows(digest, connection, "Asset", "", {"RowVersion"});
+    AddRows(digest, connection, "AssetCategory", "", {});
+    AddRows(digest, connection, "Form", "", {});
     // Attributes of pages, entailed to their subtrees, and of the site; an article's own
     // ones change only its page, which its edit marks.
-    AddRows(digest, connection, "Attribute",
-            "SELECT * FROM [Attribute] WHERE [ArticleID] IS NULL OR [ArticleID] = 0 ORDER BY [ID]", {});
+    AddRows(digest, connection, "Attribute", "[ArticleID] IS NULL OR [ArticleID] = 0", {});
     Kavo::IO::Filename output = web.Settings.get_OutputBaseFolder();
     output.SetBackslash(false);
     for (const auto& design : designs)

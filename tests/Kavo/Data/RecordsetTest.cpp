@@ -6,6 +6,8 @@
 #include "Kavo/Data/SettingsRecordset.h"
 #include "Kavo/Data/SqlQuote.h"
 
+#include <string_view>
+
 using namespace Kavo::Data;
 using Kavo::Convert;
 
@@ -62,6 +64,18 @@ TEST_P(RecordsetTest, ValuesReadBackAsTheirColumnTypes) {
     EXPECT_THROW(rs["NoSuchColumn"], DatabaseException);
     EXPECT_THROW(rs[99], DatabaseException);
     EXPECT_THROW(DataRecordset()["Name"], DatabaseException);
+
+    // Texts in place: a NULL and an empty text are told apart by the view alone.
+    db.Execute(Sql::Format("UPDATE Page SET Title = '', Description = NULL WHERE ID=%d", id));
+    DataRecordset texts = db.Execute(Sql::Format("SELECT Name, Title, Description FROM Page WHERE ID=%d", id));
+    std::string_view text;
+    ASSERT_TRUE(texts.GetTextView(0, text));
+    EXPECT_EQ(text, "Home");
+    ASSERT_TRUE(texts.GetTextView(1, text));
+    EXPECT_TRUE(text.empty());
+    EXPECT_NE(text.data(), nullptr);
+    ASSERT_TRUE(texts.GetTextView(2, text));
+    EXPECT_EQ(text.data(), nullptr);
 }
 
 TEST_P(RecordsetTest, ColumnsAreFoundByNameInAnyOrderAndLetterCase) {

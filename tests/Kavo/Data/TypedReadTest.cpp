@@ -46,6 +46,8 @@ void ExpectSameAsVariant(DataRecordset& rs, const char* label) {
         std::string_view text;
         if (rs.GetTextView(i, text)) {
             EXPECT_EQ(CString(text), Convert::ToString(value));
+            // NULL and an empty text are told apart by the view alone.
+            EXPECT_EQ(text.data() == nullptr, value.IsEmptyOrNull());
         }
     }
 }
@@ -55,8 +57,8 @@ protected:
     void SetUp() override {
         WebDatabaseTest::SetUp();
         // A row of values stored as declared, one of NULLs, one of values stored as texts.
-        db.Execute("INSERT INTO Page (ID, ParentPageID, Position, Name, Active, DateCreated) "
-                   "VALUES (1, 5, -3, 'Home', 1, 45351.5)");
+        db.Execute("INSERT INTO Page (ID, ParentPageID, Position, Name, Title, Active, DateCreated) "
+                   "VALUES (1, 5, -3, 'Home', '', 1, 45351.5)");
         db.Execute("INSERT INTO Page (ID) VALUES (2)");
         db.Execute("INSERT INTO Page (ID, Name, Title, Active, Visible, DateCreated, DateChanged, Description) "
                    "VALUES (3, '42', 'x', 'true', 'no', '2024-02-29 13:14:15', 'not a date', '7.6')");
