@@ -653,10 +653,14 @@ BuildQueries MakeBuildQueries(const WebPageManager& manager, const char* base, b
     }
     TrimTrailingWords(queries.main, {"AND", "WHERE"});
     TrimTrailingWords(queries.search, {"AND", "WHERE"});
+    // The build indexes find the marked pages out of order; listed as a scan gives them.
+    if (onlyToBuild) queries.main += " ORDER BY [ID]";
     return queries;
 }
 
 } // namespace
+
+long WebPageManager::GetPageCount() const { return Count(GetWeb(), "SELECT COUNT(*) FROM [Page]"); }
 
 void WebPageManager::GetAllPageIDs(std::list<long>& list, bool onlyActive, bool onlyToBuild) const {
     list.clear();

@@ -106,6 +106,9 @@ public:
     // Pages to build. With onlyToBuild nothing is listed unless some page has build
     // state 1; site-search pages come last.
     void GetAllPageIDs(std::list<long>& list, bool onlyActive, bool onlyToBuild) const;
+    // How many page rows there are, project folders included: as many as GetAllPageIDs
+    // lists without its flags, counted without reading them.
+    long GetPageCount() const;
     void GetAllActivePages(PageList& list, bool onlyToBuild) const;
     // Descendants depth first; the page itself first only with a flag and when it passes.
     void GetAllChildPageIDs(std::list<long>& list, long pageID, bool onlyActive, bool onlyToBuild) const;

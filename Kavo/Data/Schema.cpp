@@ -149,10 +149,14 @@ const DatabaseSchema& WebSchema() {
               Text("RootFolder", kName), Text("TargetUrl", kName), Text("TargetTarget", kKey),
               Text("Template", kName), Text("Image", kName), Text("ImageOpen", kName), Text("ImageActive", kName),
               Text("ImageHover", kName), YesNo("AlwaysBuild"), Memo("Settings"), RowVersion()},
+             // Page_BuildState and Page_AlwaysBuild find the pages a build must make without
+             // reading every row.
              {{"Page_ObjectID", {"ObjectID"}},
               {"Page_Parent", {"ParentPageID", "Position"}},
               {"Page_ProjectFolder", {"ProjectFolderID"}},
-              {"Page_FileName", {"FileName"}}}},
+              {"Page_FileName", {"FileName"}},
+              {"Page_BuildState", {"BuildState"}},
+              {"Page_AlwaysBuild", {"AlwaysBuild"}}}},
             {"PageItem",
              {Auto("ID"), Long("PageID"), Text("Area", kKey), Long("WorkflowState"), Long("Position"),
               Text("Name", kName), Text("ObjectID", kKey), Date("DateCreated"), Date("DateChanged"),
@@ -162,7 +166,8 @@ const DatabaseSchema& WebSchema() {
              // PageItem_Order gives the items of pages in listing order without sorting whole rows.
              {{"PageItem_Page", {"PageID", "Area", "Position"}},
               {"PageItem_ObjectID", {"ObjectID"}},
-              {"PageItem_Order", {"PageID", "Position", "Name"}}}},
+              {"PageItem_Order", {"PageID", "Position", "Name"}},
+              {"PageItem_AlwaysBuild", {"AlwaysBuild"}}}},
             {"Article",
              {Key("ID"), Text("ArticleStyle", kKey), Text("ItemTemplate", kKey), Memo("FieldValues"),
               Memo("Meta_Info"), Memo("Excerpt"), Memo("Index")},
@@ -686,6 +691,10 @@ const std::vector<UpgradeStep>& Steps() {
          "recorded before (files and servers)",
          {{"FileChange", "FileSize"}, {"FileChange", "ContentHash"}}},
         {5, "listing order: PageItem gets the index PageItem_Order on (PageID, Position, Name) (files and servers)", {}},
+        {6,
+         "pages to build: Page gets the indexes Page_BuildState and Page_AlwaysBuild, PageItem the index "
+         "PageItem_AlwaysBuild (files and servers)",
+         {}},
     };
     return steps;
 }

@@ -20,7 +20,7 @@ class KTWEB_API Schema {
 public:
     enum class DatabaseKind { Web, Template };
 
-    static constexpr int CurrentVersion = 5;
+    static constexpr int CurrentVersion = 6;
     // The collation of text compared without letter case (Latin letters folded too),
     // registered by every DataConnection.
     static constexpr const char* NoCaseCollation = "KTWEB_NOCASE";

@@ -585,10 +585,9 @@ BuildReport SiteBuilder::Build(bool all, const std::function<void(int done, int 
     if (renew) report.PagesForChanges = stamp.CountUnmarked(pages) * static_cast<int>(designs.size());
     report.PagesForChanges += forOverviews * static_cast<int>(designs.size());
     if (!all) {
-        // Their ids are enough to count them; loading every page would cost as much as the build.
-        std::list<long> active;
-        m_web.PageManager->GetAllPageIDs(active, false, false);
-        report.PagesSkipped = static_cast<int>(active.size() - std::min(active.size(), pages.size()));
+        // Counted, not loaded: loading every page would cost as much as the build.
+        const auto count = static_cast<std::size_t>(m_web.PageManager->GetPageCount());
+        report.PagesSkipped = static_cast<int>(count - std::min(count, pages.size()));
     }
 
     Kavo::IO::Filename outputBase = m_web.Settings.get_OutputBaseFolder();

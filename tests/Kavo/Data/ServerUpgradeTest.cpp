@@ -32,13 +32,15 @@ protected:
         session = std::make_unique<ServerSession>(database->Address());
     }
 
-    // Makes the database one of schema version 2, 3 or 4 as an older library left it: without
+    // Makes the database one of schema version 2 to 5 as an older library left it: without
     // the columns and the index later steps add (views go with the columns) and one index lost.
     void MakeOlder(int version) {
         session->ExecuteCommand(R"(INSERT INTO "Page" ("Name", "RowVersion") VALUES ('Home', 7);
             INSERT INTO "PageItem" ("PageID", "Name") VALUES (1, 'Intro');
             INSERT INTO "FileChange" ("FilePath", "FileDate", "FileSize") VALUES ('index.html', 46000.5, 12))");
-        std::string sql = "DROP INDEX \"Page_FileName\"; DROP INDEX \"PageItem_Order\";";
+        std::string sql = "DROP INDEX \"Page_FileName\"; DROP INDEX \"Page_BuildState\"; DROP INDEX "
+                          "\"Page_AlwaysBuild\"; DROP INDEX \"PageItem_AlwaysBuild\";";
+        if (version < 5) sql += "DROP INDEX \"PageItem_Order\";";
         if (version < 4) sql += "ALTER TABLE \"FileChange\" DROP COLUMN \"FileSize\", DROP COLUMN \"ContentHash\";";
         if (version < 3)
             for (const char* table : {"Page", "PageItem", "Asset", "ArticleStyle", "DatabaseStyle"})
@@ -61,14 +63,14 @@ protected:
 };
 
 TEST_F(ServerUpgradeTest, OlderDatabasesAreUpgradedWhenOpenedAndKeepTheirRows) {
-    for (const int version : {2, 3, 4}) {
+    for (const int version : {2, 3, 4, 5}) {
         SCOPED_TRACE(version);
         SetUp();
         MakeOlder(version);
         EXPECT_FALSE(ServerSchema::CheckDatabase(*session).empty());
 
         ASSERT_EQ(OpenOutcome(database->Text("Project Kind=Web;")), "opened");
-        EXPECT_EQ(Value("SELECT version FROM ktweb_schema"), "5");
+        EXPECT_EQ(Value("SELECT version FROM ktweb_schema"), std::to_string(Schema::CurrentVersion));
         EXPECT_EQ(Columns("Page"), "RowVersion");
         EXPECT_EQ(Columns("Asset"), "RowVersion");
         EXPECT_EQ(Columns("FileChange"), "ContentHash,FileSize");
@@ -92,7 +94,7 @@ TEST_F(ServerUpgradeTest, AnOlderDatabaseCopiedToAFileIsUpgradedFirst) {
     DataTest::TempFolder folder;
     const CString file = folder.File("web.mdb");
     ServerMigration::CopyServerToFile(database->Text(), Schema::DatabaseKind::Web, file);
-    EXPECT_EQ(Value("SELECT version FROM ktweb_schema"), "5");
+    EXPECT_EQ(Value("SELECT version FROM ktweb_schema"), std::to_string(Schema::CurrentVersion));
     DataConnection copy;
     DataTest::Open(copy, file);
     DataRecordset rows = copy.Execute("SELECT FileSize, FilePath FROM FileChange");
@@ -118,7 +120,7 @@ TEST_F(ServerUpgradeTest, TwoConnectionsOpeningAtOnceBothOpenTheUpgradedDatabase
     holder.ExecuteCommand("COMMIT");
     for (std::thread& thread : threads) thread.join();
     EXPECT_EQ(results, (std::vector<std::string>{"opened", "opened"}));
-    EXPECT_EQ(Value("SELECT version FROM ktweb_schema"), "5");
+    EXPECT_EQ(Value("SELECT version FROM ktweb_schema"), std::to_string(Schema::CurrentVersion));
     EXPECT_EQ(ServerSchema::CheckDatabase(*session), std::vector<CString>{});
 }
 
@@ -129,7 +131,8 @@ TEST_F(ServerUpgradeTest, AFailingStepLeavesTheDatabaseAsItWas) {
     const std::string error = OpenOutcome(database->Text());
     EXPECT_TRUE(Contains(error, "Upgrading the database '" + database->Address().database +
                                     "' on the PostgreSQL server (" + database->Address().Describe().str() +
-                                    ") from schema version 2 to 5 failed, nothing was changed: "))
+                                    ") from schema version 2 to " + std::to_string(Schema::CurrentVersion) +
+                                    " failed, nothing was changed: "))
         << error;
     EXPECT_TRUE(Contains(error, "PageItemView")) << error;
     EXPECT_FALSE(Contains(error, database->Address().password)) << error;
@@ -140,9 +143,11 @@ TEST_F(ServerUpgradeTest, AFailingStepLeavesTheDatabaseAsItWas) {
 }
 
 TEST_F(ServerUpgradeTest, ANewerDatabaseOrAUserWhoMayNotAlterTheTablesIsRefused) {
-    session->ExecuteCommand("UPDATE ktweb_schema SET version = 6");
+    session->ExecuteCommand(CString("UPDATE ktweb_schema SET version = " + std::to_string(Schema::CurrentVersion + 1)));
     const std::string newer = OpenOutcome(database->Text());
-    EXPECT_TRUE(Contains(newer, "has schema version 6, made by a newer version")) << newer;
+    EXPECT_TRUE(Contains(newer, "has schema version " + std::to_string(Schema::CurrentVersion + 1) +
+                                    ", made by a newer version"))
+        << newer;
 
     // A user who may read and write rows, but not change the tables.
     MakeOlder(3);
@@ -169,7 +174,7 @@ TEST_F(ServerUpgradeTest, ANewerDatabaseOrAUserWhoMayNotAlterTheTablesIsRefused)
     const std::string refused = OpenOutcome(CString(text));
     EXPECT_TRUE(Contains(refused, "The user '" + role + "' may not change the tables, so cannot upgrade the database"))
         << refused;
-    EXPECT_TRUE(Contains(refused, "from schema version 3 to 5")) << refused;
+    EXPECT_TRUE(Contains(refused, "from schema version 3 to " + std::to_string(Schema::CurrentVersion))) << refused;
     EXPECT_FALSE(Contains(refused, password)) << refused;
     EXPECT_EQ(Value("SELECT version FROM ktweb_schema"), "3");
 }

@@ -258,6 +258,7 @@ TEST_F(PageManager, NothingIsBuiltWhenNoPageIsMarked) {
     EXPECT_TRUE(pages.empty());
     Manager().GetAllPageIDs(ids, false, false);
     EXPECT_EQ(3u, ids.size());
+    EXPECT_EQ(3, Manager().GetPageCount());
 }
 
 TEST_F(PageManager, BuildListPutsSearchPagesLastAndKeepsMarkedOnes) {
@@ -279,6 +280,7 @@ TEST_F(PageManager, BuildListPutsSearchPagesLastAndKeepsMarkedOnes) {
     Manager().GetAllPageIDs(ids, false, false);
     ASSERT_EQ(7u, ids.size());
     EXPECT_EQ(search, ids.back());
+    EXPECT_EQ(7, Manager().GetPageCount());
 
     Common::Webbing::WebPageManager::PageList pages;
     Manager().GetAllActivePages(pages, true);
