@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -485,6 +486,79 @@ bool DataRecordset::GetTextView(int index, std::string_view& text) const {
         return true;
     }
     return false;
+}
+
+namespace {
+
+void AppendTagged(std::string& out, char tag, const void* bytes, std::size_t size) {
+    const std::size_t at = out.size();
+    out.resize(at + 1 + size);
+    out[at] = tag;
+    if (size) std::memcpy(out.data() + at + 1, bytes, size);
+}
+
+void AppendSized(std::string& out, char tag, std::string_view bytes) {
+    const auto length = static_cast<std::uint32_t>(bytes.size());
+    AppendTagged(out, tag, &length, sizeof length);
+    out.append(bytes);
+}
+
+void AppendNumber(std::string& out, char tag, std::int64_t whole) { AppendTagged(out, tag, &whole, sizeof whole); }
+void AppendReal(std::string& out, double real) { AppendTagged(out, 'r', &real, sizeof real); }
+
+void AppendVariant(std::string& out, const _variant_t& value) {
+    switch (value.GetType()) {
+    case VT_EMPTY:
+    case VT_NULL: out += 'n'; return;
+    case VT_BSTR: AppendSized(out, 't', value.GetString().view()); return;
+    case VT_I4:
+    case VT_I8: AppendNumber(out, 'i', value.GetInt64()); return;
+    case VT_BOOL: AppendNumber(out, 'i', value.GetBool() ? 1 : 0); return;
+    case VT_R8: AppendReal(out, value.GetDouble()); return;
+    case VT_DATE: AppendReal(out, value.GetDate()); return;
+    default: AppendSized(out, 't', Kavo::Convert::ToString(value).view());
+    }
+}
+
+} // namespace
+
+void DataRecordset::AppendRowBytes(std::string& out, const std::vector<int>& columns) const {
+    const Detail::Cursor& c = LiveCursor(m_cursor);
+    c.CheckRow();
+    for (const int index : columns)
+        if (static_cast<unsigned>(index) >= c.columnCount) c.CheckIndex(index);
+    if (c.serverRows) {
+        for (const int index : columns) {
+            bool isNull;
+            const std::string_view text = Detail::ServerText(c.serverRows, static_cast<int>(c.current), index, isNull);
+            if (isNull) out += 'n';
+            else AppendSized(out, 't', text);
+        }
+        return;
+    }
+    if (c.inMemory) {
+        for (const int index : columns) AppendVariant(out, c.MemoryValue(index));
+        return;
+    }
+    // One call per value that takes the connection's lock; the value's own reads take none.
+    for (const int index : columns) {
+        sqlite3_value* const value = sqlite3_column_value(c.call.stmt, index);
+        switch (sqlite3_value_type(value)) {
+        case SQLITE_NULL: out += 'n'; break;
+        case SQLITE_INTEGER: AppendNumber(out, 'i', sqlite3_value_int64(value)); break;
+        case SQLITE_FLOAT: AppendReal(out, sqlite3_value_double(value)); break;
+        case SQLITE_TEXT: {
+            const auto* data = reinterpret_cast<const char*>(sqlite3_value_text(value));
+            AppendSized(out, 't', std::string_view(data ? data : "", static_cast<std::size_t>(sqlite3_value_bytes(value))));
+            break;
+        }
+        default: {
+            const void* data = sqlite3_value_blob(value);
+            const auto size = static_cast<std::size_t>(sqlite3_value_bytes(value));
+            AppendSized(out, 'b', std::string_view(data ? static_cast<const char*>(data) : "", data ? size : 0));
+        }
+        }
+    }
 }
 
 int DataRecordset::GetFieldCount() const { return static_cast<int>(Live().shape->columns.size()); }

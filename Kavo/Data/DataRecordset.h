@@ -5,7 +5,9 @@
 #include "Kavo/Data/DataField.h"
 
 #include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace Kavo::Data {
 
@@ -71,6 +73,12 @@ public:
     // not stored as text, or is not valid UTF-8 and needs the repair GetText does): read it
     // with GetText then.
     bool GetTextView(int index, std::string_view& text) const;
+    // Appends the values of the given columns of the current row to out as bytes that
+    // differ whenever a value or its stored type differs: a tag byte per value ('n' NULL,
+    // 'i' integer and 'r' real, each 8 bytes, 't' text and 'b' other bytes, each with a
+    // 4-byte length first), texts as stored. For hashing or comparing rows; the same row
+    // may read differently on another engine.
+    void AppendRowBytes(std::string& out, const std::vector<int>& columns) const;
 
     int GetFieldCount() const;
     CString GetFieldName(int index) const;

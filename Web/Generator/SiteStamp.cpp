@@ -38,6 +38,7 @@ public:
     Digest() : m_context(EVP_MD_CTX_new()) {
         if (!m_context || EVP_DigestInit_ex(m_context.get(), EVP_sha256(), nullptr) != 1)
             throw Kavo::ApplicationException("cannot start a SHA-256 digest");
+        m_buffer.reserve(1 << 17);
     }
     void Add(std::string_view bytes) {
         const auto length = static_cast<std::uint32_t>(bytes.size());
@@ -48,6 +49,12 @@ public:
         std::memcpy(m_buffer.data() + at, prefix, sizeof prefix);
         if (!bytes.empty()) std::memcpy(m_buffer.data() + at + sizeof prefix, bytes.data(), bytes.size());
         // Gathered first: many small updates cost more than the hashing itself.
+        if (m_buffer.size() >= 1 << 16) Flush();
+    }
+    // The taken values of the current row, each marked with its type and length.
+    void AddRow(const Kavo::Data::DataRecordset& rows, const std::vector<int>& taken) {
+        m_buffer += '\x03';
+        rows.AppendRowBytes(m_buffer, taken);
         if (m_buffer.size() >= 1 << 16) Flush();
     }
     CString Hex() {
@@ -125,51 +132,9 @@ void AddRows(Digest& digest, Kavo::Data::DataConnection& connection, const char*
         }
     if (pages && (active < 0 || activeBegin < 0 || activeEnd < 0))
         throw Kavo::ApplicationException("the Page table lacks its Active, ActiveBegin or ActiveEnd column");
-    std::string number;
-    std::string_view text;
     for (; !rows.Eof(); rows.MoveNext()) {
-        digest.Add("row");
-        for (const int i : taken) {
-            // Each value by its type and content; numbers and dates as they are, unformatted.
-            // Texts are read in place, the rest (and a text needing repair) through a variant.
-            if (rows.GetTextView(i, text)) {
-                digest.Add(text.data() ? text : std::string_view("\x01null"));
-                continue;
-            }
-            if (rows.IsNull(i)) {
-                digest.Add("\x01null");
-                continue;
-            }
-            const _variant_t value = rows[i].GetValue();
-            const VARTYPE type = value.GetType();
-            switch (type) {
-            case VT_EMPTY:
-            case VT_NULL:
-                digest.Add("\x01null");
-                continue;
-            case VT_BSTR:
-                digest.Add(value.GetString().view());
-                continue;
-            case VT_R8:
-            case VT_DATE: {
-                const double real = type == VT_DATE ? value.GetDate() : value.GetDouble();
-                number.assign(type == VT_DATE ? "\x02d" : "\x02r");
-                number.append(reinterpret_cast<const char*>(&real), sizeof real);
-                break;
-            }
-            case VT_I4:
-            case VT_I8: {
-                const std::int64_t whole = value.GetInt64();
-                number.assign("\x02i");
-                number.append(reinterpret_cast<const char*>(&whole), sizeof whole);
-                break;
-            }
-            default:
-                number.assign("\x02o");
-                number.append(Kavo::Convert::ToString(value).view());
-            }
-            digest.Add(number);
-        }
+        // Each value by its stored type and content, numbers unformatted, texts in place.
+        digest.AddRow(rows, taken);
         // A page whose active period begins or ends changes the menus without a write.
         if (pages) {
             const bool now = WebHelper::IsActive(rows.GetBool(active), rows.GetDate(activeBegin),

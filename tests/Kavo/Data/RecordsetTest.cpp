@@ -6,7 +6,10 @@
 #include "Kavo/Data/SettingsRecordset.h"
 #include "Kavo/Data/SqlQuote.h"
 
+#include <iterator>
+#include <string>
 #include <string_view>
+#include <vector>
 
 using namespace Kavo::Data;
 using Kavo::Convert;
@@ -76,6 +79,30 @@ TEST_P(RecordsetTest, ValuesReadBackAsTheirColumnTypes) {
     EXPECT_NE(text.data(), nullptr);
     ASSERT_TRUE(texts.GetTextView(2, text));
     EXPECT_EQ(text.data(), nullptr);
+}
+
+TEST_P(RecordsetTest, RowBytesDifferWheneverAValueDoes) {
+    // Name, Title, Position: a NULL and an empty text, texts run together, a number.
+    const char* rows[] = {"'a', NULL, 7", "'a', '', 7", "'a', '', 8", "'a', '', 8", "'ab', '', 8", "'a', 'b', 8"};
+    for (std::size_t i = 0; i < std::size(rows); ++i)
+        db.Execute(Sql::Format("INSERT INTO Page (ID, Name, Title, Position) VALUES (%d, ", static_cast<int>(i + 1)) +
+                   rows[i] + ")");
+    std::vector<std::string> bytes;
+    DataRecordset rs = db.Execute("SELECT ID, Name, Title, Position FROM Page ORDER BY ID");
+    for (; !rs.Eof(); rs.MoveNext()) {
+        std::string row = "kept";
+        rs.AppendRowBytes(row, {1, 2, 3});
+        ASSERT_EQ(row.substr(0, 4), "kept");
+        bytes.push_back(row);
+    }
+    ASSERT_EQ(bytes.size(), std::size(rows));
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        for (std::size_t j = i + 1; j < bytes.size(); ++j)
+            EXPECT_EQ(bytes[i] == bytes[j], i == 2 && j == 3) << rows[i] << " / " << rows[j];
+    std::string after;
+    EXPECT_THROW(rs.AppendRowBytes(after, {1}), DatabaseException);
+    DataRecordset first = db.Execute("SELECT ID, Name FROM Page ORDER BY ID");
+    EXPECT_THROW(first.AppendRowBytes(after, {0, 2}), DatabaseException);
 }
 
 TEST_P(RecordsetTest, ColumnsAreFoundByNameInAnyOrderAndLetterCase) {
