@@ -1,6 +1,8 @@
 // The installed tool: installed into a temporary prefix, it starts and works without
-// LD_LIBRARY_PATH, finding the installed library through its run path.
+// LD_LIBRARY_PATH, finding the installed library through its run path and the image
+// module beside the library.
 #include "KtwebRun.h"
+#include "Support/TestPictures.h"
 
 #include <gtest/gtest.h>
 
@@ -30,6 +32,11 @@ TEST(KtwebInstallTest, InstalledToolRunsWithoutLibraryPath) {
     EXPECT_TRUE(std::filesystem::exists(prefix.Path() / "Site" / "web.mdb"));
     const Result info = Shell(run + " info " + site);
     EXPECT_EQ(info.code, 0) << info.out;
+
+    const std::string photo = TestPictures::Write(prefix("in/photo.png"), 40, 30);
+    const Result image = Shell(run + " add-image " + site + " " + ShellWord(photo) + " --width 20");
+    EXPECT_EQ(image.code, 0) << image.out;
+    EXPECT_NE(image.out.find("size=20x15"), std::string::npos) << image.out;
 }
 
 } // namespace

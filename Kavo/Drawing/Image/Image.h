@@ -30,7 +30,8 @@ namespace Kavo::Drawing::Image {
 // place: a failed write leaves an existing destination file whole.
 //
 // Threading: objects are independent; different objects may be used on different
-// threads at once. The image library is started once per process, on first use.
+// threads at once. The image library is started once per process, on first use; it is
+// loaded then, too, from the module libKtCommonWebTemplateImage.so beside this library.
 class KTWEB_API Image {
 public:
     // The largest picture read (all frames together): 16384 x 16384 pixels.
