@@ -503,7 +503,7 @@ void AppendSized(std::string& out, char tag, std::string_view bytes) {
     out.append(bytes);
 }
 
-void AppendNumber(std::string& out, char tag, std::int64_t whole) { AppendTagged(out, tag, &whole, sizeof whole); }
+void AppendWhole(std::string& out, std::int64_t whole) { AppendTagged(out, 'i', &whole, sizeof whole); }
 void AppendReal(std::string& out, double real) { AppendTagged(out, 'r', &real, sizeof real); }
 
 void AppendVariant(std::string& out, const _variant_t& value) {
@@ -512,8 +512,8 @@ void AppendVariant(std::string& out, const _variant_t& value) {
     case VT_NULL: out += 'n'; return;
     case VT_BSTR: AppendSized(out, 't', value.GetString().view()); return;
     case VT_I4:
-    case VT_I8: AppendNumber(out, 'i', value.GetInt64()); return;
-    case VT_BOOL: AppendNumber(out, 'i', value.GetBool() ? 1 : 0); return;
+    case VT_I8: AppendWhole(out, value.GetInt64()); return;
+    case VT_BOOL: AppendWhole(out, value.GetBool() ? 1 : 0); return;
     case VT_R8: AppendReal(out, value.GetDouble()); return;
     case VT_DATE: AppendReal(out, value.GetDate()); return;
     default: AppendSized(out, 't', Kavo::Convert::ToString(value).view());
@@ -545,17 +545,18 @@ void DataRecordset::AppendRowBytes(std::string& out, const std::vector<int>& col
         sqlite3_value* const value = sqlite3_column_value(c.call.stmt, index);
         switch (sqlite3_value_type(value)) {
         case SQLITE_NULL: out += 'n'; break;
-        case SQLITE_INTEGER: AppendNumber(out, 'i', sqlite3_value_int64(value)); break;
+        case SQLITE_INTEGER: AppendWhole(out, sqlite3_value_int64(value)); break;
         case SQLITE_FLOAT: AppendReal(out, sqlite3_value_double(value)); break;
         case SQLITE_TEXT: {
             const auto* data = reinterpret_cast<const char*>(sqlite3_value_text(value));
-            AppendSized(out, 't', std::string_view(data ? data : "", static_cast<std::size_t>(sqlite3_value_bytes(value))));
+            const auto size = static_cast<std::size_t>(sqlite3_value_bytes(value));
+            AppendSized(out, 't', data ? std::string_view(data, size) : std::string_view());
             break;
         }
         default: {
             const void* data = sqlite3_value_blob(value);
             const auto size = static_cast<std::size_t>(sqlite3_value_bytes(value));
-            AppendSized(out, 'b', std::string_view(data ? static_cast<const char*>(data) : "", data ? size : 0));
+            AppendSized(out, 'b', data ? std::string_view(static_cast<const char*>(data), size) : std::string_view());
         }
         }
     }
